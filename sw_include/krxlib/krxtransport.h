@@ -1,0 +1,69 @@
+// Transports, library start and end, and the connection to a system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <krxlib/krxrequest.h>
+#include <krxlib/krxstatus.h>
+
+// A transport's record of one reachable system: 84 bytes.
+namespace krxSystemRecordLayout {
+inline constexpr std::size_t kFlags = 0;  // u32; first byte 1 for the local system
+inline constexpr std::size_t kName = 4;   // char[80]
+inline constexpr std::size_t kNameSize = 80;
+inline constexpr std::size_t kSize = 84;
+}  // namespace krxSystemRecordLayout
+
+// One system as the library returns it to its caller (260 bytes in memory).
+struct krxSystemEntry {
+    std::uint8_t remote = 0;      // 1 when the transport reaches remote systems
+    std::uint8_t available = 0;   // 1 when the record's first flag byte is 0
+    std::uint8_t secondFlag = 0;  // the record's second flag byte
+    std::uint8_t reserved = 0;
+    char name[256] = {};          // on input, entry 0's name is the system-name filter
+};
+static_assert(sizeof(krxSystemEntry) == 260);
+
+// One entry of the transport table.
+struct krxTransport {
+    const char* name;  // null marks an empty entry; "(" starts a local one
+    krxStatus (*enumSystems)(std::uint8_t* records, int* count);
+    void* reserved;
+    krxStatus (*connect)(const char* system, std::uint8_t* flag, int* handle, const char* user,
+                         const char* password);
+    krxStatus (*disconnect)(int handle);
+    krxStatus (*controllerCount)(int handle, std::uint32_t* count);
+    krxStatus (*execute)(int handle, std::uint16_t controller, krxRequestHeader* header);
+};
+
+inline constexpr std::size_t krxTransportCapacity = 4;
+inline constexpr std::size_t krxTransportNameSize = 16;
+
+// Library start: makes the local transport current and connects it. 0 or -1.
+int krxOpen(int flag);
+// Library end: disconnects the current transport. 0, or 0x0200FFFF before any start.
+krxStatus krxClose();
+krxStatus krxListTransports(std::uint16_t* count, char (*names)[krxTransportNameSize]);
+krxStatus krxEnumSystems(std::uint16_t transport, std::uint16_t* count, krxSystemEntry* entries);
+krxStatus krxConnectSystem(std::uint16_t transport, const char* system, const char* user,
+                           const char* password);
+krxStatus krxGetControllerCount(std::uint16_t* count);
+
+// The single way a request leaves the library: the current transport's execute.
+krxStatus krxExecute(std::uint16_t controller, krxRequestHeader* header);
+
+// Start and end hooks; they do nothing.
+int krxInitHook();
+int krxExitHook();
+
+// The local transport's operations (table entry 0).
+krxStatus krxLocalEnumSystems(std::uint8_t* records, int* count);
+krxStatus krxLocalConnect(const char* system, std::uint8_t* flag, int* handle, const char* user,
+                          const char* password);
+krxStatus krxLocalDisconnect(int handle);
+krxStatus krxLocalGetControllerCount(int handle, std::uint32_t* count);
+krxStatus krxLocalExecute(int handle, std::uint16_t controller, krxRequestHeader* header);
+
+// The local transport's open device descriptor (-1 when closed or unopened).
+int krxLocalDescriptor();
