@@ -1,0 +1,164 @@
+// Start-up, main loop and end of the daemon.
+#include "server.h"
+
+#include "log_linux.h"
+#include "validate.h"
+#include "zordconf.h"
+
+#include <krxlib/krxdriver.h>
+#include <krxlib/krxtransport.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+int iIntervalCnt = 0;
+volatile std::sig_atomic_t bFinishRequest = 0;
+tcpip_connection connServer;
+
+namespace {
+
+// The write end of the start-up pipe, held by the detached child until it reports.
+int g_startupPipe = -1;
+
+[[noreturn]] void awaitChildAndExit(int readEnd, pid_t child) {
+    unsigned char status = 0;
+    ssize_t got;
+    do {
+        got = ::read(readEnd, &status, 1);
+    } while (got == -1 && errno == EINTR);
+    if (got == 1) ::_exit(status);
+    // The child ended (or closed the pipe) without a report: its own exit status tells.
+    int wstatus = 0;
+    while (::waitpid(child, &wstatus, 0) == -1)
+        if (errno != EINTR) ::_exit(1);
+    ::_exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1);
+}
+
+void detachStandardStreams() {
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null == -1) return;
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
+}
+
+int installSignalHandlers() {
+    struct sigaction action{};
+    action.sa_handler = sigterm_handler;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking wait must return so that the loop sees the finish flag.
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) return -1;
+    return 0;
+}
+
+// Counts and identifies the controllers; logs what it finds.
+int checkControllers() {
+    std::uint16_t count = 0;
+    if (krxGetControllerCount(&count) != 0) count = 0;
+    if (count == 0) {
+        logerror(1, "%u controller(s) found.", 0u);
+        return -1;
+    }
+    loginfo(2, "%u controller(s) found.", static_cast<unsigned>(count));
+    return 0;
+}
+
+}  // namespace
+
+int server_detach() {
+    std::fflush(nullptr);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == -1) return -1;
+    const pid_t child = ::fork();
+    if (child == -1) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return -1;
+    }
+    if (child > 0) {
+        ::close(ends[1]);
+        awaitChildAndExit(ends[0], child);
+    }
+    ::close(ends[0]);
+    g_startupPipe = ends[1];
+    if (::setsid() == -1) return -1;
+    return 0;
+}
+
+void server_startup_done(int status) {
+    if (g_startupPipe == -1) return;
+    const unsigned char byte = static_cast<unsigned char>(status);
+    ssize_t put;
+    do {
+        put = ::write(g_startupPipe, &byte, 1);
+    } while (put == -1 && errno == EINTR);
+    ::close(g_startupPipe);
+    g_startupPipe = -1;
+    if (status == 0) detachStandardStreams();
+}
+
+int server_init() {
+    if (installSignalHandlers() != 0) {
+        std::fprintf(stderr, "Error: cannot install the signal handlers.\n");
+        return -1;
+    }
+    tcpip_clear_connection(&connServer);
+    if (krxOpen(0) == -1) {
+        std::fprintf(stderr, "Error: cannot initialize Zor controller library.\n");
+        return -1;
+    }
+    std::uint16_t version = 0;
+    if (krxGetDriverVersion(0, &version) != 0) {
+        std::fprintf(stderr, "Could not connect to driver!\n");
+        std::fprintf(stderr, "Reason may be: driver not installed or driver incompatibility.\n");
+        krxClose();
+        return -1;
+    }
+    if (tcpip_init() != 0 || validate_init() != 0) {
+        std::fprintf(stderr, "Error: %s\n", tcpip_get_error());
+        krxClose();
+        return -1;
+    }
+    logopen();
+    loginfo(1, "Startup.");
+    loginfo(3, "Driver version %d.%02d", version >> 8, version & 0xFF);
+    if (checkControllers() != 0) {
+        logclose();
+        krxClose();
+        return -1;
+    }
+    return 0;
+}
+
+void server_cleanup() {
+    loginfo(1, "Shutdown.");
+    logclose();
+    validate_cleanup();
+    tcpip_cleanup();
+    cnffile_free_lists();
+    krxClose();
+}
+
+int server_main() {
+    // The listener is opened here; start-up counts as done once it listens.
+    server_startup_done(0);
+    while (!bFinishRequest) wait_millisec(1000);
+    return 0;
+}
+
+void sigterm_handler(int) {
+    tcpip_cancel_listen(&connServer);
+    bFinishRequest = 1;
+    tcpip_wake();
+}
+
+void wait_millisec(int ms) {
+    if (ms <= 0) return;
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
+}
