@@ -1,6 +1,6 @@
 // Builders of the driver requests: every request kind but the controller
 // command.
-#include <krxlib/krxcommand.h>
+#include <krxlib/krxcontroller.h>
 #include <krxlib/krxdriver.h>
 #include <krxlib/krxtransport.h>
 #include <rqdx/le_bytes.h>
@@ -103,16 +103,11 @@ krxStatus krxGetControllerBusInfo(std::uint8_t* record) {
 
     // The edition source record, when the controller has it, names the bus
     // words better than the driver does.
-    auto* source = static_cast<std::uint8_t*>(std::calloc(1, krxEditionSourceLayout::kSize));
+    auto* source = static_cast<std::uint8_t*>(std::calloc(1, krxEditionSourceSize));
     if (!source) return status;
     le::put32(source, 0, 1);
     le::put32(source, 12, 716);
-    krxCommand command;
-    command.opcode = 0x84;
-    command.data = source;
-    command.length = krxEditionSourceLayout::kSize;
-    command.dataBack = true;
-    if (krxSendCommand(controller, command) == 0) {
+    if (krxCmd_0x84(controller, source) == 0) {
         le::put16(record, 5, static_cast<std::uint16_t>(le::get32(source, 24)));
         const std::uint16_t word = le::get16(source, 28);
         le::put16(record, 11, static_cast<std::uint16_t>((word >> 8) | (word << 8)));

@@ -110,6 +110,14 @@ krxStatus krxGetControllerCount(std::uint16_t* count) {
     return status;
 }
 
+krxStatus krxSetTransportEntry(std::uint16_t index, const krxTransport* entry) {
+    if (index == 0 || index >= krxTransportCapacity) return krxErrBadHandle;
+    // An entry that goes away must not stay current.
+    if (g_current == &g_table[index] && !entry) g_current = &g_table[0];
+    g_table[index] = entry ? *entry : krxTransport{};
+    return krxSuccess;
+}
+
 krxStatus krxExecute(std::uint16_t controller, krxRequestHeader* header) {
     if (!g_current) return krxErrNoTransport;
     return g_current->execute(g_handle, controller, header);

@@ -45,11 +45,6 @@ inline constexpr std::size_t kSize = 17;
 inline constexpr std::size_t kAnswerSize = 16;  // the kind-16 data area
 }  // namespace krxBusInfoLayout
 
-// The record of the edition source command (0x84) as the bus information preset sends it.
-namespace krxEditionSourceLayout {
-inline constexpr std::size_t kSize = 748;
-}
-
 krxStatus krxGetDriverVersion(std::uint16_t controller, std::uint16_t* version);
 krxStatus krxGetDriverVersionAny(std::uint16_t* version);
 krxStatus krxGetOsInfo(krxOsInfo* info);

@@ -20,6 +20,9 @@ inline constexpr krxStatus krxErrNoTransport = 0x0200FFFF;  // also: target beyo
 inline constexpr krxStatus krxErrNoMemory = 0x0200FFFE;
 inline constexpr krxStatus krxErrItemAbsent = 0x02000001;
 inline constexpr krxStatus krxErrItemType = 0x02000003;
+// The same word for a caller's record that is not what it says: its own
+// length field asks for more than its buffer holds or a command can carry.
+inline constexpr krxStatus krxErrMalformed = krxErrNoTransport;
 
 // Transport conditions.
 inline constexpr krxStatus krxErrBadHandle = 0x80000001;  // also: unknown system name at connect

@@ -49,6 +49,10 @@ krxStatus krxEnumSystems(std::uint16_t transport, std::uint16_t* count, krxSyste
 krxStatus krxConnectSystem(std::uint16_t transport, const char* system, const char* user,
                            const char* password);
 krxStatus krxGetControllerCount(std::uint16_t* count);
+// Fills table entry 1 to 3 with another transport (null empties it); entry 0
+// stays the local transport. A transport then becomes current through
+// krxConnectSystem. 0x80000001 for entry 0 or beyond the table.
+krxStatus krxSetTransportEntry(std::uint16_t index, const krxTransport* entry);
 
 // The single way a request leaves the library: the current transport's execute.
 krxStatus krxExecute(std::uint16_t controller, krxRequestHeader* header);

@@ -27,6 +27,10 @@ TEST(TransportStart, CloseBeforeOpenTouchesNothing) {
 
 TEST(TransportStart, OpenFailsWhenTheNodeCannotBeOpened) {
     RecordingPort port;
+    // A failed open keeps the handle of the last connect; give it one, so the
+    // outcome does not hang on which tests ran before in this process.
+    ASSERT_EQ(krxOpen(0), 0);
+    krxClose();
     port.openErrno = ENOENT;
     EXPECT_EQ(krxOpen(1), -1);
     EXPECT_EQ(krxLocalDescriptor(), -1);
