@@ -1,0 +1,230 @@
+// The screen half of the screen and keyboard layer: terminal start and end,
+// the screen's cells, colour pairs and the cursor.
+#include <pavona/screen.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cell_buffer.h"
+#include "screen_internal.h"
+
+namespace pavona {
+namespace {
+
+Display* requested = nullptr;        // set by SetDisplay
+std::unique_ptr<Display> ownDisplay;  // the curses backend while it runs
+Display* active = nullptr;
+
+CellBuffer screenCells;
+point cursor(-1, -1);
+int cursorVisible = 1;
+int shadeMode = 0;
+const char* termName = nullptr;
+
+// Entry n: the attribute (without bright and blink) pair n was defined for.
+// Pair 0 is the terminal's default pair and is never defined.
+std::array<std::uint8_t, 64> pairTable = {kDefaultAttr};
+int pairCount = 1;
+
+// PC colour number to curses colour number.
+constexpr std::array<int, 8> kCursesColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+unsigned long sizeGeneration = 0;
+
+void SyncSize() {
+    const point size = active->Size();
+    screenCells.Resize(size.GetX(), size.GetY());
+    if (active->SizeGeneration() != sizeGeneration) {
+        sizeGeneration = active->SizeGeneration();
+        screenCells.Invalidate();
+    }
+}
+
+void FlushScreen() {
+    screenCells.Flush([](int x, int y, textCell cell) { active->WriteCell(x, y, cell, AttrToPair(cell.attr)); });
+    active->MoveCursor(cursor.GetX(), cursor.GetY());
+    active->Flush();
+}
+
+// Walks the rows of r that lie on the screen, giving each on-screen cell and
+// its index in the caller's row-after-row buffer.
+template <class Visit>
+void WalkOnScreen(const rect& r, Visit&& visit) {
+    const int w = r.GetWidth();
+    const int h = r.GetHeight();
+    if (w <= 0 || h <= 0) return;
+    for (int row = 0; row < h; ++row) {
+        const int y = r.GetY() + row;
+        for (int col = 0; col < w; ++col) {
+            const int x = r.GetX() + col;
+            visit(x, y, static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col),
+                  screenCells.Contains(x, y));
+        }
+    }
+}
+
+}  // namespace
+
+Display* ActiveDisplay() { return active; }
+
+void RepaintIfResized() {
+    if (!active || active->SizeGeneration() == sizeGeneration) return;
+    SyncSize();
+    FlushScreen();
+}
+
+void SetDisplay(Display* display) { requested = display; }
+
+void PrepareTerminalEnvironment(const char* terminfoRoot) {
+    const char* term = std::getenv("TERM");
+    if (term && std::strcmp(term, "scoansi") == 0) {
+        const std::string entry = std::string(terminfoRoot) + "/s/scoansi-ncurs";
+        if (std::FILE* f = std::fopen(entry.c_str(), "r")) {
+            std::fclose(f);
+            setenv("TERM", "scoansi-ncurs", 1);
+            setenv("TERMINFO", terminfoRoot, 1);
+        }
+    }
+    // A lone Escape must reach the program at once, not after curses has
+    // waited to see whether a key sequence follows.
+    if (!std::getenv("ESCDELAY")) setenv("ESCDELAY", "0", 1);
+}
+
+}  // namespace pavona
+
+using namespace pavona;
+
+int ScreenInit() {
+    if (active) return 0;
+    PrepareTerminalEnvironment("/usr/lib/terminfo");
+    shadeMode = 0;
+    termName = std::getenv("TERM");
+    if (termName && (std::strcmp(termName, "linux") == 0 || std::strcmp(termName, "cons25") == 0)) shadeMode = 1;
+
+    // The interrupt key must not end the program while the screen runs. No
+    // SA_RESTART: an interrupted key read is retried by the key reader.
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, nullptr);
+
+    if (requested) {
+        active = requested;
+    } else {
+        ownDisplay = MakeCursesDisplay();
+        active = ownDisplay.get();
+    }
+    const int result = active->Start();
+    pairTable.fill(0);
+    pairTable[0] = kDefaultAttr;
+    pairCount = 1;
+    ResetKeyRing();
+    cursor = point(0, 0);
+    screenCells = CellBuffer{};
+    sizeGeneration = active->SizeGeneration();
+    SyncSize();
+    return result;
+}
+
+void ScreenExit() {
+    if (!active) return;
+    FlushScreen();
+    active->Stop();
+    active = nullptr;
+    ownDisplay.reset();
+    ResetKeyRing();
+    cursor = point(-1, -1);
+}
+
+int ScreenIsStarted() { return active ? 1 : 0; }
+
+int ScreenFits(int columns, int lines) {
+    int c = 0, l = 0;
+    GetScreenSize(&c, &l);
+    return active && c >= columns && l >= lines ? 1 : 0;
+}
+
+int GetShadeMode() { return shadeMode; }
+const char* GetTermName() { return termName; }
+
+void GetScreenSize(int* columns, int* lines) {
+    int c = -1, l = -1;
+    if (active) {
+        SyncSize();
+        c = screenCells.Columns();
+        l = screenCells.Lines();
+    }
+    if (columns) *columns = c;
+    if (lines) *lines = l;
+}
+
+point GetScreenExtent() {
+    int c = 0, l = 0;
+    GetScreenSize(&c, &l);
+    return point(c, l);
+}
+
+void PutText(const rect& r, const textCell* cells) {
+    if (!active || !cells) return;
+    SyncSize();
+    WalkOnScreen(r, [cells](int x, int y, std::size_t i, bool onScreen) {
+        if (onScreen) screenCells.Set(x, y, cells[i]);
+    });
+    cursor = point(0, 0);
+    FlushScreen();
+}
+
+void GetText(const rect& r, textCell* cells) {
+    if (!cells) return;
+    if (active) SyncSize();
+    WalkOnScreen(r, [cells](int x, int y, std::size_t i, bool onScreen) {
+        cells[i] = active && onScreen ? screenCells.Get(x, y) : textCell{32, kDefaultAttr};
+    });
+}
+
+int AttrToPair(std::uint8_t attribute) {
+    const std::uint8_t key = attribute & 0x77;
+    for (int i = 0; i < pairCount; ++i)
+        if (pairTable[static_cast<std::size_t>(i)] == key) return i;
+    if (pairCount == static_cast<int>(pairTable.size()) || !active) return 0;
+    const int pair = pairCount++;
+    pairTable[static_cast<std::size_t>(pair)] = key;
+    active->DefinePair(pair, kCursesColour[key & 7], kCursesColour[(key >> 4) & 7]);
+    return pair;
+}
+
+std::uint8_t PairToAttr(int pair) {
+    if (pair < 0 || pair >= pairCount) pair = 0;
+    return pairTable[static_cast<std::size_t>(pair)];
+}
+
+point GetCursorPoint() { return active ? cursor : point(-1, -1); }
+
+void MoveCursor(const point& p) {
+    if (!active) return;
+    cursor = p;
+    active->MoveCursor(p.GetX(), p.GetY());
+    active->Flush();
+}
+
+void CursorOff() {
+    cursorVisible = 0;
+    if (active) active->ShowCursor(false);
+}
+
+void CursorOn() {
+    cursorVisible = 1;
+    if (active) active->ShowCursor(true);
+}
+
+int IsCursorOn() { return cursorVisible; }
+int GetCursorSize() { return 0; }
+int GetCursorShape() { return 0; }
+void SetCursorShape(int) {}
+void OnInterrupt(int) {}

@@ -1,0 +1,27 @@
+// What the parts of the screen layer share among themselves.
+#pragma once
+
+#include <memory>
+
+#include <pavona/display.h>
+
+namespace pavona {
+
+// The running display, or null while the terminal is not started.
+Display* ActiveDisplay();
+
+// The curses backend; the only code that calls curses.
+std::unique_ptr<Display> MakeCursesDisplay();
+
+// The environment steps of terminal start: the "scoansi" substitution (when
+// terminfoRoot holds "s/scoansi-ncurs") and ESCDELAY=0 when it is unset.
+void PrepareTerminalEnvironment(const char* terminfoRoot);
+
+// Forgets the keys waiting in the key ring (at terminal start and end).
+void ResetKeyRing();
+
+// After the terminal changed size, sends every cell to it again, so that what
+// the terminal lost reappears without waiting for the next output.
+void RepaintIfResized();
+
+}  // namespace pavona

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Runs the window library's demo program in a real terminal (a private tmux
+# server) and checks what the terminal shows: glyphs, colours, key codes,
+# the size check and the terminal's state after the program ends.
+set -u
+demo=${1:?usage: terminal_test.sh <demo program>}
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+
+socket="pavona-test-$$-$RANDOM"
+conf=$(mktemp)
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$conf"' EXIT
+# tmux-256color describes the modified keys (Ctrl+Left and so on).
+printf 'set -g default-terminal tmux-256color\nset -g history-limit 0\n' >"$conf"
+tm() { tmux -L "$socket" -f "$conf" "$@"; }
+
+failures=0
+fail() {
+    echo "FAIL: $1"
+    echo "--- screen of $2 ---"
+    tm capture-pane -p -t "$2" 2>/dev/null
+    failures=$((failures + 1))
+}
+
+# Polls the screen of a session until it shows the text (fixed string).
+wait_for() {  # session text [seconds]
+    local deadline=$((SECONDS + ${3:-10}))
+    while ((SECONDS < deadline)); do
+        tm capture-pane -p -t "$1" 2>/dev/null | grep -qF -- "$2" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+expect_screen() {  # session text what
+    wait_for "$1" "$2" || fail "$3: \"$2\" not shown" "$1"
+}
+
+# The colours in force where a text begins in a capture with escapes:
+# "foreground background bold", from the SGR sequences that come before it.
+sgr_before() {  # capture text
+    local before=${1%%"$2"*} fg=39 bg=49 bold=0 seq p params
+    while read -r seq; do
+        seq=${seq#$'\e['}
+        seq=${seq%m}
+        IFS=';' read -ra params <<<"${seq:-0}"
+        for p in "${params[@]}"; do
+            case $p in
+                0 | '') fg=39 bg=49 bold=0 ;;
+                1) bold=1 ;;
+                22) bold=0 ;;
+                3[0-7] | 39) fg=$p ;;
+                4[0-7] | 49) bg=$p ;;
+            esac
+        done
+    done < <(grep -oE $'\e\\[[0-9;]*m' <<<"$before")
+    echo "$fg $bg $bold"
+}
+
+# Starts the demo in a new session of the given size; extra arguments are
+# environment settings for it.
+start() {  # session columns lines [VAR=value ...]
+    local session=$1 columns=$2 lines=$3
+    shift 3
+    tm -u new-session -d -s "$session" -x "$columns" -y "$lines" \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 $* '$demo'; echo demo-exit=\$?; sleep 600"
+}
+
+# --- A terminal of the console's size -------------------------------------
+start main 80 25
+if wait_for main "Ready. Press q to quit."; then
+    expect_screen main "┌──────" "single frame corner and line"
+    expect_screen main "Glyphs: ☺♥é▓" "code-page glyphs"
+    expect_screen main "↑↓→←ßπ" "arrows and Greek letters"
+    # Light shade is a blank on terminals other than linux and cons25.
+    tm capture-pane -p -t main | sed -n 1p | grep -qE '^ +Pavona demo *$' ||
+        fail "light shade background should be blank" main
+
+    colours=$(tm capture-pane -p -e -t main)
+    [[ $(sgr_before "$colours" "Red on cyan") == "31 46 0" ]] ||
+        fail "attribute 0x34 is not red on cyan: $(sgr_before "$colours" "Red on cyan")" main
+    [[ $(sgr_before "$colours" "Bright white on blue") == "37 44 1" ]] ||
+        fail "attribute 0x1F is not bright white on blue: $(sgr_before "$colours" "Bright white on blue")" main
+
+    tm send-keys -t main Escape
+    expect_screen main "Key #1: 27." "a lone Escape"
+    tm send-keys -t main Escape a
+    expect_screen main "Key #2: 353." "Escape and a at once"
+    tm send-keys -t main Down
+    expect_screen main "Key #3: 258." "cursor down"
+    tm send-keys -t main DC
+    expect_screen main "Key #4: 328." "Delete"
+    tm send-keys -t main IC
+    expect_screen main "Key #5: 329." "Insert"
+    tm send-keys -t main C-Left
+    expect_screen main "Key #6: 520." "Ctrl+Left"
+    tm send-keys -t main M-Up  # an extended code curses numbers freely: dropped
+    # Resizes arrive as events that are dropped, not as keys.
+    tm resize-window -t main -x 70 -y 20
+    sleep 0.2
+    tm resize-window -t main -x 80 -y 25
+    tm send-keys -t main x
+    expect_screen main "Key #7: 120." "a key after the resizes"
+
+    tm send-keys -t main q
+    if wait_for main "demo-exit=0"; then
+        state=$(tm display-message -p -t main '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}')
+        [[ $state == "0 1 0 0" ]] ||
+            fail "terminal not restored (alternate screen, cursor, cursor keys, keypad): $state" main
+    else
+        fail "q did not end the demo" main
+    fi
+else
+    fail "the demo did not start" main
+fi
+
+# --- Too small a terminal ---------------------------------------------------
+start small 60 20
+expect_screen small "Terminal too small: 60x20, need 80x25" "size check"
+expect_screen small "demo-exit=2" "size check status"
+state=$(tm display-message -p -t small '#{alternate_on} #{cursor_flag}')
+[[ $state == "0 1" ]] || fail "terminal not restored after the size check: $state" small
+
+# --- The linux console's shade mode ----------------------------------------
+start linux 80 25 TERM=linux
+if wait_for linux "Ready. Press q to quit."; then
+    tm capture-pane -p -t linux | sed -n 2p | grep -qE '^▒{80}$' ||
+        fail "light shade should show as the board character under TERM=linux" linux
+    tm send-keys -t linux q
+    expect_screen linux "demo-exit=0" "q under TERM=linux"
+else
+    fail "the demo did not start under TERM=linux" linux
+fi
+
+if ((failures)); then
+    echo "$failures terminal check(s) failed"
+    exit 1
+fi
+echo "terminal checks passed"
