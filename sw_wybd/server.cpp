@@ -5,8 +5,11 @@
 #include "validate.h"
 #include "zordconf.h"
 
+#include <krxlib/krxcontroller.h>
 #include <krxlib/krxdriver.h>
 #include <krxlib/krxtransport.h>
+#include <rqdx/le_bytes.h>
+#include <rqdx/records/controller_info.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -64,6 +67,20 @@ int checkControllers() {
         return -1;
     }
     loginfo(2, "%u controller(s) found.", static_cast<unsigned>(count));
+    namespace info = rqdx::controllerinfo;
+    for (std::uint16_t c = 0; c < count; ++c) {
+        std::uint8_t record[info::kSize] = {};
+        if (krxGetControllerInfo(c, record) != 0) {
+            logerror(1, "Could not connect to controller %u", static_cast<unsigned>(c));
+            return -1;
+        }
+        // The controller's name need not be terminated inside its field.
+        const int nameLength = static_cast<int>(le::textLength(record, info::kTypeName, info::kTypeNameSize));
+        const std::uint32_t firmware = le::get32(record, info::kFirmwareVersion);
+        loginfo(3, "%.*s, FW version %d.%02d.%02d", nameLength,
+                reinterpret_cast<const char*>(record + info::kTypeName), static_cast<int>(firmware >> 24),
+                static_cast<int>((firmware >> 16) & 0xFF), static_cast<int>(firmware & 0xFF));
+    }
     return 0;
 }
 

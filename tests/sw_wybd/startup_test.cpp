@@ -7,6 +7,7 @@
 
 #include <krxlib/krxtransport.h>
 #include <rqdx/le_bytes.h>
+#include <rqdx/records/controller_info.h>
 #include <rqdx/rqdx_driver.h>
 
 #include <syslog.h>
@@ -45,9 +46,31 @@ protected:
             case rqdx::kIoctlControllerCount:
                 le::put32(record, 0, controllers);
                 return 0;
+            case rqdx::kIoctlCommand:
+                return answerCommand(record);
             default:
                 return 0;
         }
+    }
+
+    // Controller information (opcode 0x28): a name per controller and firmware 2.34.05.
+    int answerCommand(std::uint8_t* record) {
+        namespace cmd = rqdx::cmd;
+        namespace info = rqdx::controllerinfo;
+        if (le::get32(record, cmd::kOpcode) != 0x28) return EINVAL;
+        const std::uint16_t controller = le::get16(record, cmd::kController);
+        if (controller == failingController) {
+            le::put16(record, cmd::kStatus, 0xFFF0);
+            return 0;
+        }
+        auto* answer = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(le::get64(record, cmd::kDataPointer)));
+        le::put32(answer, info::kFirmwareVersion, 0x02220005);
+        if (controller == 0)
+            le::putText(answer, info::kTypeName, info::kTypeNameSize, "RQ-7200 %s%n");
+        else  // a name that fills its field without terminator
+            std::memcpy(answer + info::kTypeName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", info::kTypeNameSize);
+        le::put16(record, cmd::kStatus, cmd::kStatusSuccess);
+        return 0;
     }
 
     // Runs server_init and returns its result, with what went to standard error.
@@ -62,6 +85,7 @@ protected:
     CapturedLog log;
     std::uint32_t controllers = 1;
     int versionErrno = 0;
+    int failingController = -1;
 };
 
 TEST_F(Startup, DriverMissing) {
@@ -99,6 +123,38 @@ TEST_F(Startup, NoControllersIsLoggedEvenAtLevelOne) {
     std::string err;
     EXPECT_EQ(start(err), -1);
     EXPECT_EQ(log.lines, (std::vector<LoggedLine>{{LOG_INFO, "Startup."}, {LOG_ERR, "0 controller(s) found."}}));
+}
+
+TEST_F(Startup, ControllersAreCountedAndIdentified) {
+    controllers = 2;
+    std::string err;
+    ASSERT_EQ(start(err), 0) << err;
+    EXPECT_EQ(log.lines, (std::vector<LoggedLine>{{LOG_INFO, "Startup."},
+                                                   {LOG_INFO, "Driver version 3.07"},
+                                                   {LOG_INFO, "2 controller(s) found."},
+                                                   {LOG_INFO, "RQ-7200 %s%n, FW version 2.34.05"},
+                                                   {LOG_INFO, "ABCDEFGHIJKLMNOP, FW version 2.34.05"}}));
+    EXPECT_EQ(log.closes, 0);
+    server_cleanup();
+}
+
+TEST_F(Startup, IdentificationIsLoggedOnlyAtLevelThree) {
+    controllers = 2;
+    iLogLevel = 2;
+    std::string err;
+    ASSERT_EQ(start(err), 0) << err;
+    EXPECT_EQ(log.lines, (std::vector<LoggedLine>{{LOG_INFO, "Startup."}, {LOG_INFO, "2 controller(s) found."}}));
+    server_cleanup();
+}
+
+TEST_F(Startup, AControllerThatDoesNotAnswerEndsTheStart) {
+    controllers = 3;
+    failingController = 1;
+    std::string err;
+    EXPECT_EQ(start(err), -1);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back(), (LoggedLine{LOG_ERR, "Could not connect to controller 1"}));
+    EXPECT_EQ(log.closes, 1);
 }
 
 TEST_F(Startup, SignalsSetTheFinishFlag) {
