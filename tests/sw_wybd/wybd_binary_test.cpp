@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -35,6 +36,10 @@ protected:
         // The daemon refuses a configuration file that root does not own.
         if (::geteuid() != 0) GTEST_SKIP() << "needs root: the configuration file must belong to root";
         adoptOrphans();
+    }
+    void TearDown() override {
+        // A daemon a failed test left behind, or one that ended unwaited for.
+        for (pid_t left = findAdoptedDaemon(0); left > 0; left = findAdoptedDaemon(0)) stopDaemon(left, SIGKILL, 5);
     }
     std::string config(const std::string& contents, unsigned mode = 0600) {
         return dir.write("wybd.conf", contents, mode);
@@ -128,6 +133,7 @@ TEST_F(WybdLogged, NoControllers) {
     const auto lines = catcher->readUntil("0 controller(s) found.", 5);
     EXPECT_TRUE(hasLine(lines, kDaemonInfo, "Startup.")) << describe(lines);
     EXPECT_TRUE(hasLine(lines, kDaemonError, "0 controller(s) found.")) << describe(lines);
+    EXPECT_EQ(waitForDaemon(findAdoptedDaemon(5), 5), 1);
 }
 
 TEST_F(WybdLogged, AGoodStartServesUntilSigterm) {
@@ -148,13 +154,17 @@ TEST_F(WybdLogged, AGoodStartServesUntilSigterm) {
     EXPECT_EQ(stopDaemon(daemon, SIGTERM, 10), 0);
     lines = catcher->readUntil("Shutdown.", 5);
     EXPECT_TRUE(hasLine(lines, kDaemonInfo, "Shutdown.")) << describe(lines);
-    bool driverVersion = false, count = false;
+    // At level 3 the driver and every controller are named.
+    int driverVersion = 0, controllers = 0, identified = 0;
     for (const SyslogLine& l : lines) {
-        driverVersion |= l.text.rfind("Driver version ", 0) == 0;
-        count |= l.text.find(" controller(s) found.") != std::string::npos && l.text[0] != '0';
+        driverVersion += l.text.rfind("Driver version ", 0) == 0;
+        if (l.text.find(" controller(s) found.") != std::string::npos) controllers = std::atoi(l.text.c_str());
+        identified += l.text.find(", FW version ") != std::string::npos;
     }
-    EXPECT_TRUE(driverVersion) << describe(lines);
-    EXPECT_TRUE(count) << describe(lines);
+    EXPECT_EQ(driverVersion, 1) << describe(lines);
+    EXPECT_GT(controllers, 0) << describe(lines);
+    EXPECT_EQ(identified, controllers) << describe(lines);
+    EXPECT_EQ(lines.back().text, "Shutdown.");
 }
 
 TEST_F(WybdLogged, SigintEndsItToo) {
