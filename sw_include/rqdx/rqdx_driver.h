@@ -21,6 +21,13 @@ inline constexpr unsigned long kIoctlEvent = 0x4A08;            // controller ev
 inline constexpr unsigned long kIoctlBusInfo = 0x4A0B;          // controller bus information
 inline constexpr unsigned long kIoctlConfigMode = 0x4A0D;       // configuration-mode announcement
 
+// The driver takes the request code from the low 16 bits of the request
+// number; as in Linux ioctl numbers, bits 16 to 29 may carry the size of the
+// record (the hot-plug request needs it, below).
+inline constexpr unsigned long kRequestCodeMask = 0xFFFF;
+inline constexpr unsigned kRequestSizeShift = 16;
+inline constexpr unsigned long kRequestSizeMask = 0x3FFF;
+
 // Controller command record (0x4A00). The first 12 bytes and the command
 // block's fields up to the object number keep their places; on this 64-bit
 // build the block's data pointer is widened to 64 bits at offset 32, so the
@@ -65,6 +72,12 @@ inline constexpr std::size_t kIdentifiers = 4; // u16[] (list form)
 inline constexpr std::size_t kMaxIdentifiers = 36;
 inline constexpr std::size_t kListSize = 76;
 inline constexpr std::size_t kEntrySize = 4;
+// Both forms share the code and their first four bytes, so no block tells
+// a list from a single identifier (a list of host drive 0 and the entry of
+// channel 1 are the same bytes). The request number therefore carries the
+// form's size; the driver refuses a bare 0x4A06 with EINVAL.
+inline constexpr unsigned long kListRequest = kIoctlHotPlug | (kListSize << kRequestSizeShift);
+inline constexpr unsigned long kEntryRequest = kIoctlHotPlug | (kEntrySize << kRequestSizeShift);
 }  // namespace hotplug
 
 // Event record (0x4A08): u32 code, u32 value, then the 294-byte event record.

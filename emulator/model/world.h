@@ -1,0 +1,485 @@
+// The emulated controller world: the driver, its controllers and everything
+// they hold, as plain data. It reads like the hardware: a controller has
+// channels, a channel has devices by target, drives are built from devices
+// and from each other. Records are never kept here; the encoders under
+// records/ turn this state into each record's bytes when a request asks.
+//
+// Every field has a default so that a state file written before a field
+// existed still loads; new fields are added the same way.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rqdxemu {
+
+// A byte blob kept as written (settings blocks, parameter sets). Stored as
+// hexadecimal text in the state file.
+struct Bytes {
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Bytes&) const = default;
+};
+
+inline constexpr std::uint16_t kNoDrive = 0xFFFF;  // "owned by no logical drive"
+
+// ---- time --------------------------------------------------------------
+
+enum class ClockMode { real, manual };
+
+// The world's clock. A manual clock stands still until it is set or
+// advanced, so tests and the control program step long operations.
+struct Clock {
+    ClockMode mode = ClockMode::real;
+    std::int64_t manualNow = 0;  // seconds since the epoch, manual mode only
+};
+
+// ---- physical devices --------------------------------------------------
+
+enum class DeviceState { ready, failed };
+
+struct IoCounters {
+    std::uint64_t readCommands = 0;
+    std::uint64_t writeCommands = 0;
+    std::uint64_t sectorsRead = 0;
+    std::uint64_t sectorsWritten = 0;
+};
+
+struct ErrorCounters {
+    std::uint32_t mediaErrors = 0;
+    std::uint32_t otherErrors = 0;
+    std::uint32_t retries = 0;
+};
+
+inline constexpr std::uint8_t kDeviceTypeDisk = 0;
+inline constexpr std::uint8_t kDeviceTypeIoProcessor = 131;
+
+struct PhysicalDevice {
+    std::uint8_t target = 0;
+    std::uint8_t lun = 0;
+    std::uint8_t type = kDeviceTypeDisk;
+    std::string vendor;          // at most 8 characters
+    std::string product;         // at most 16
+    std::string revision;        // at most 4
+    std::string serial;          // at most 20
+    std::uint64_t capacity = 0;  // sectors
+    std::uint32_t sectorSize = 512;
+    DeviceState state = DeviceState::ready;
+    std::uint16_t owner = kNoDrive;  // logical drive the disk belongs to
+    bool oldFormat = false;          // written in the controller's older disk format
+    bool locked = false;             // removal lock of removable media
+    ErrorCounters errors;
+    IoCounters io;
+};
+
+// ---- channels ----------------------------------------------------------
+
+inline constexpr std::uint8_t kChannelScsi = 2;
+inline constexpr std::uint8_t kChannelFibre = 3;
+inline constexpr std::uint8_t kChannelSata = 4;
+inline constexpr std::uint8_t kBusTypeSataSinglePort = 65;
+
+struct Channel {
+    std::uint8_t number = 0;              // the controller's own number of the channel
+    std::uint8_t type = kChannelScsi;     // 3 Fibre Channel, 4 SATA, any other parallel SCSI
+    std::uint8_t busType = 10;            // 4..12 SCSI speed classes, 65 single-port SATA
+    std::uint32_t address = 0;            // low 16 bits 0, high half never 0x0002, distinct per channel
+    std::uint16_t word = 0;               // the channel word of the channel description
+    std::uint8_t ownId = 7;               // the controller's own target ID on the channel
+    std::uint8_t targets = 16;            // number of targets the channel addresses
+    std::vector<PhysicalDevice> devices;  // sorted by target, then LUN
+};
+
+// ---- drives ------------------------------------------------------------
+// Logical, array, mirror and host drives share one number range: an array
+// drive carries the number of its first member and a host drive normally
+// the number of the drive under it. A number is free when it is neither a
+// logical drive nor a host drive.
+
+struct DeviceRef {
+    std::uint8_t channel = 0;  // index into the controller's channels
+    std::uint8_t target = 0;
+    std::uint8_t lun = 0;
+    bool operator==(const DeviceRef&) const = default;
+};
+
+enum class LogicalKind { disk, raid0, chain };
+enum class LogicalState { ready, fault, missing };
+
+struct LogicalDrive {
+    std::uint16_t number = 0;
+    LogicalKind kind = LogicalKind::disk;
+    LogicalState state = LogicalState::ready;
+    std::vector<DeviceRef> members;
+    std::uint64_t capacity = 0;  // sectors
+    std::string name;            // at most 8 characters
+    bool hotFix = false;         // in the controller's hot-fix pool
+    bool removable = false;
+    bool readOnly = false;
+    IoCounters io;
+};
+
+enum class ArrayState : std::uint8_t { idle = 0, build = 2, ready = 4, fail = 6, rebuild = 8, error = 128 };
+
+struct ArrayDrive {
+    std::uint16_t number = 0;    // the number of its first member
+    std::uint8_t raidLevel = 5;  // 0, 4, 5 or 10
+    ArrayState state = ArrayState::ready;
+    std::vector<std::uint16_t> members;   // logical drives in component order
+    std::vector<std::uint16_t> hotFixes;  // dedicated hot fix logical drives
+    std::uint32_t identification = 0;     // repeated in every component entry
+    std::uint32_t stripe = 128;           // sectors
+    std::uint64_t capacity = 0;           // sectors
+    std::string name;
+    bool poolAccess = false;
+    bool removable = false;
+    bool readOnly = false;
+    std::uint8_t parityVerifyState = 0;  // 0 never, 1/2 running, 3 in order, 4 aborted
+};
+
+enum class MirrorState { ready, build, degraded, rebuild, error };
+
+struct MirrorDrive {
+    std::uint16_t number = 0;  // the number of its first component
+    MirrorState state = MirrorState::ready;
+    std::vector<std::uint16_t> components;  // logical drives
+    std::uint64_t capacity = 0;
+    std::string name;
+    bool poolAccess = false;
+};
+
+struct HostDrive {
+    std::uint16_t number = 0;
+    std::uint16_t drive = 0;     // the logical, mirror or array drive under it
+    std::uint64_t start = 0;     // first sector on that drive
+    std::uint64_t capacity = 0;  // sectors
+    std::string name;
+    bool clusterOwned = false;
+    IoCounters io;
+};
+
+// ---- enclosures, battery, flash, settings ------------------------------
+
+struct EnclosureSlot {
+    std::uint8_t target = 0;  // the target the slot holds on the enclosure's channel
+    bool used = false;
+};
+
+struct Enclosure {
+    std::uint8_t channel = 0;
+    std::uint8_t target = 0;
+    std::string vendor;
+    std::string product;
+    std::string revision;
+    std::vector<EnclosureSlot> slots;
+    std::uint8_t fans = 0;
+    std::uint8_t powerSupplies = 0;
+    std::uint8_t temperatureSensors = 0;
+    std::int16_t temperature = 0;  // degrees Celsius
+    bool alarm = false;
+};
+
+struct Battery {
+    bool supported = false;
+    bool present = false;
+    std::string firmware;
+    std::string manufacturer;
+    std::uint16_t chargePercent = 0;
+    std::uint16_t voltage = 0;         // millivolts
+    std::int16_t temperature = 0;      // degrees Celsius
+    std::uint32_t designCapacity = 0;  // milliamp-hours
+    std::uint32_t cycles = 0;
+    bool charging = false;
+};
+
+// A flash area of the controller (firmware image, configuration).
+struct FlashArea {
+    std::uint32_t id = 0;
+    std::string name;
+    std::uint32_t sizeKb = 0;
+    std::uint32_t imageVersion = 0;  // firmware version word of the image held
+    std::uint32_t bytesWritten = 0;  // of the image being written
+};
+
+struct Flash {
+    std::uint32_t baseKb = 0;
+    std::uint32_t extensionKb = 0;  // 0: not present
+    std::vector<FlashArea> areas;
+    bool open = false;
+    std::uint32_t handle = 0;
+};
+
+struct Firmware {
+    std::uint16_t level = 0;          // major * 256 + minor
+    std::uint16_t parameterHigh = 0;  // with the level forms the parameter version word
+    std::uint32_t version = 0;        // byte 3 major, byte 2 minor, byte 0 sub-version
+    std::uint32_t build = 0;
+};
+
+// The controller's PCI bus identity, as the driver reports it.
+struct BusIdentity {
+    std::uint8_t code = 0xFE;  // bus code (0xFE: classified by its device family)
+    std::uint8_t pciBus = 0;
+    std::uint8_t pciDevice = 0;
+    std::uint8_t pciFunction = 0;
+    std::uint16_t deviceId = 0;
+    std::uint8_t family = 0x61;     // device family (high byte of bus word A)
+    std::uint8_t boardSubType = 0;  // bits 4-6 of bus word A
+    std::uint16_t subsystemVendor = 0;
+    std::uint16_t subsystemId = 0;
+    std::uint8_t interruptLine = 0;
+};
+
+struct CacheSettings {
+    std::uint16_t cacheOn = 1;       // the cache switch
+    std::uint16_t delayedWrite = 1;  // the delayed-write switch
+};
+
+// Maintenance (configuration) locks the controller grants.
+struct Locks {
+    bool configuration = false;        // whole-controller lock of older firmware
+    std::vector<std::int32_t> drives;  // timed drive locks; -1 stands for all drives
+    std::uint32_t exclusiveLevel = 0;  // nesting of exclusive access
+    bool enclosure = false;            // enclosure configuration lock
+};
+
+// A disk that has been plugged in but is not yet seen by the controller:
+// it joins its channel on the controller's next rescan of that target.
+struct PendingArrival {
+    std::uint8_t channel = 0;
+    PhysicalDevice device;
+};
+
+struct HotPlug {
+    bool active = false;  // the controller's hot-plug state
+    std::uint8_t channel = 0;
+    std::uint8_t target = 0;
+    std::vector<PendingArrival> arrivals;
+};
+
+// What the driver was told about hot plug: the host drives to quiesce (list
+// form) and the channels involved (single form), with counts so that tests
+// see whether every "on" found its "off".
+struct DriverHotPlug {
+    std::vector<std::uint16_t> hostDrives;
+    std::vector<std::uint16_t> channels;
+    std::uint32_t listOn = 0;
+    std::uint32_t listOff = 0;
+    std::uint32_t entryOn = 0;
+    std::uint32_t entryOff = 0;
+};
+
+struct ConfigModeAnnouncement {
+    std::uint8_t mode = 0;
+    std::uint8_t phase = 0;  // 1 begins, 0 ends
+    std::uint16_t timeout = 0;
+    std::uint16_t callerValue = 0;
+    std::int64_t time = 0;
+};
+
+struct ActiveConfigMode {
+    std::uint8_t mode = 0;
+    std::uint16_t callerValue = 0;
+    std::uint16_t timeout = 0;
+    std::int64_t since = 0;
+};
+
+// Configuration-mode announcements the driver received.
+struct ConfigModes {
+    std::uint64_t announcements = 0;
+    std::uint32_t unmatchedEnds = 0;
+    std::vector<ActiveConfigMode> active;
+    std::vector<ConfigModeAnnouncement> recent;  // newest last, bounded
+};
+
+struct DriverValue {
+    std::uint8_t selector = 0;
+    std::uint32_t value = 0;
+};
+
+// Boards and modules fitted to the controller.
+struct Hardware {
+    std::uint32_t boardCode = 0;
+    bool forcedType = false;  // boards whose type code is forced to 0x33
+    bool xorEngine = true;
+    bool duplexingModule = false;
+    bool threeChannelModule = false;
+    bool cacheExpansion = false;
+    bool faultBus = false;  // intelligent fault bus supported
+    bool hardwareLevelValid = true;
+    std::uint8_t hardwareLevel = 1;
+    std::uint8_t eccParity = 2;  // ECC/parity support
+};
+
+inline constexpr std::size_t kConfigBlockSize = 380;
+
+struct Controller {
+    std::string name;  // at most 16 characters
+    std::uint32_t serialNumber = 0;
+    Firmware firmware;
+    std::uint32_t cacheSize = 0;  // bytes
+    std::uint8_t cacheBanks = 1;
+    Hardware hardware;
+    CacheSettings cache;
+    BusIdentity bus;
+    Battery battery;
+    Flash flash;
+    std::vector<DriverValue> driverValues;  // answers of the driver-value request
+    std::vector<Channel> channels;
+    std::vector<LogicalDrive> logicalDrives;
+    std::vector<ArrayDrive> arrayDrives;
+    std::vector<MirrorDrive> mirrorDrives;
+    std::vector<HostDrive> hostDrives;
+    std::vector<Enclosure> enclosures;
+    Bytes config1;  // configuration block 1, as stored
+    Bytes config2;  // configuration block 2, as running
+    IoCounters statistics;
+    std::uint32_t statisticsClock = 1000000;  // time-stamp units per second
+    Locks locks;
+    HotPlug hotPlug;
+    DriverHotPlug driverHotPlug;
+    ConfigModes configModes;
+};
+
+// ---- the driver-wide event log -----------------------------------------
+
+inline constexpr std::size_t kEventDataSize = 20;
+inline constexpr std::size_t kEventTextSize = 256;
+
+struct Event {
+    std::uint32_t id = 0;
+    std::int64_t first = 0;  // clock seconds of the first occurrence
+    std::int64_t last = 0;   // of the last
+    std::uint16_t count = 1;
+    std::uint16_t source = 1;  // 1 controller, 2 driver, 3 test, 4 command status
+    std::uint16_t index = 0;
+    std::uint8_t application = 0;
+    Bytes data;        // at most 20 bytes; empty means a text-only event
+    std::string text;  // used when there is no data, at most 255 characters
+};
+
+struct EventLog {
+    std::uint32_t nextId = 1;
+    std::uint32_t capacity = 1000;
+    std::vector<Event> events;  // oldest first
+};
+
+// ---- long operations, faults, trace ------------------------------------
+
+// A controller operation that takes time. Progress follows the clock; the
+// completion is applied on the first request after it is due.
+struct LongOperation {
+    std::uint32_t id = 0;
+    std::string kind;  // names an entry of the long-operation kinds
+    std::uint16_t controller = 0;
+    std::uint32_t object = 0;  // the drive, device or area it works on
+    std::int64_t start = 0;
+    std::int64_t duration = 0;  // seconds
+    std::uint32_t argument = 0;
+};
+
+struct Fault {
+    std::uint32_t ioctl = 0;
+    bool matchOpcode = false;
+    std::uint32_t opcode = 0;
+    int error = 0;             // errno for the ioctl to fail with, or 0
+    std::uint16_t status = 0;  // controller status to answer with, or 0
+    bool once = false;
+};
+
+struct Driver {
+    std::uint32_t version = 0x0305;  // major in the high, minor in the low byte of the low half
+};
+
+struct World {
+    std::uint32_t format = 1;
+    std::uint64_t generation = 0;
+    std::string preset;
+    Clock clock;
+    Driver driver;
+    std::vector<Controller> controllers;
+    EventLog eventLog;
+    std::uint32_t nextOperationId = 1;
+    std::vector<LongOperation> operations;
+    std::vector<Fault> faults;
+    bool trace = false;
+};
+
+// ---- derived values and look-ups ---------------------------------------
+
+// The cache information's first word: it begins with the firmware level,
+// and as a whole selects the layouts of device records and lists.
+inline std::uint32_t parameterVersion(const Controller& c) {
+    return (static_cast<std::uint32_t>(c.firmware.parameterHigh) << 16) | c.firmware.level;
+}
+inline std::uint8_t firmwareMajor(const Controller& c) { return static_cast<std::uint8_t>(c.firmware.version >> 24); }
+inline std::uint8_t firmwareMinor(const Controller& c) { return static_cast<std::uint8_t>(c.firmware.version >> 16); }
+inline std::uint8_t firmwareSubVersion(const Controller& c) { return static_cast<std::uint8_t>(c.firmware.version); }
+// Byte 26 of the controller information is the firmware version's minor
+// byte; from 42 on the controller exchanges the wide drive lists.
+inline bool isWide(const Controller& c) { return firmwareMinor(c) >= 42; }
+
+// The 16-bit value a channel's device list holds for a device.
+inline std::uint16_t deviceValue(const PhysicalDevice& d) {
+    return static_cast<std::uint16_t>((d.lun << 8) | d.target);
+}
+
+// Keeps a channel's device list in its order: by target, then LUN.
+void sortDevices(Channel& channel);
+
+Controller* findController(World& w, std::uint32_t number);
+PhysicalDevice* findDevice(Controller& c, DeviceRef ref);
+const PhysicalDevice* findDevice(const Controller& c, DeviceRef ref);
+LogicalDrive* findLogicalDrive(Controller& c, std::uint16_t number);
+const LogicalDrive* findLogicalDrive(const Controller& c, std::uint16_t number);
+ArrayDrive* findArrayDrive(Controller& c, std::uint16_t number);
+const ArrayDrive* findArrayDrive(const Controller& c, std::uint16_t number);
+MirrorDrive* findMirrorDrive(Controller& c, std::uint16_t number);
+const MirrorDrive* findMirrorDrive(const Controller& c, std::uint16_t number);
+HostDrive* findHostDrive(Controller& c, std::uint16_t number);
+// The array or mirror drive a logical drive is a member of, if any.
+ArrayDrive* arrayOf(Controller& c, std::uint16_t logical);
+MirrorDrive* mirrorOf(Controller& c, std::uint16_t logical);
+// Numbers that are neither a logical nor a host drive, below the limit.
+std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t limit = 35);
+
+// Names of the enumerations, shared by the state file and the summary.
+template <class E>
+struct EnumEntry {
+    E value;
+    const char* name;
+};
+template <class E>
+std::span<const EnumEntry<E>> enumTable();
+template <>
+std::span<const EnumEntry<ClockMode>> enumTable<ClockMode>();
+template <>
+std::span<const EnumEntry<DeviceState>> enumTable<DeviceState>();
+template <>
+std::span<const EnumEntry<LogicalKind>> enumTable<LogicalKind>();
+template <>
+std::span<const EnumEntry<LogicalState>> enumTable<LogicalState>();
+template <>
+std::span<const EnumEntry<ArrayState>> enumTable<ArrayState>();
+template <>
+std::span<const EnumEntry<MirrorState>> enumTable<MirrorState>();
+
+template <class E>
+const char* name(E value) {
+    for (const auto& e : enumTable<E>())
+        if (e.value == value) return e.name;
+    return "?";
+}
+template <class E>
+bool parseName(std::string_view text, E& out) {
+    for (const auto& e : enumTable<E>())
+        if (text == e.name) {
+            out = e.value;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace rqdxemu

@@ -1,0 +1,29 @@
+// Named starting worlds. Each preset is built by code in a file of its own
+// from the shared builders; the catalogue lists them.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "model/world.h"
+
+namespace rqdxemu {
+
+struct PresetInfo {
+    const char* name;
+    const char* summary;
+    World (*build)();
+};
+
+std::span<const PresetInfo> presetCatalog();
+const PresetInfo* findPreset(std::string_view name);
+// The named preset's world; an unknown name gives a world without controllers.
+World buildPreset(std::string_view name);
+
+World buildDefaultPreset();
+World buildSinglePreset();
+World buildEmptyPreset();
+World buildWidePreset();
+World buildOldPreset();
+
+}  // namespace rqdxemu

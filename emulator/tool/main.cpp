@@ -1,0 +1,478 @@
+// rqdxemu: the control program of the emulated controller. It sets up and
+// inspects the world behind the driver seam: presets, the clock, the
+// request trace, injected events and faults, failing and plugged disks.
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <rqdx/rqdx_driver.h>
+#include <rqdxemu/device.h>
+
+#include "driver/trace.h"
+#include "model/changes.h"
+#include "model/clock.h"
+#include "model/events.h"
+#include "model/world.h"
+#include "presets/builders.h"
+#include "presets/presets.h"
+#include "store/state_store.h"
+#include "tool/show.h"
+
+namespace rqdxemu {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char kUsageText[] =
+    "usage: rqdxemu [--state FILE] COMMAND [ARGUMENTS]\n"
+    "  init [--preset NAME]         create or overwrite the state from a preset (default: default)\n"
+    "  presets                      list the presets\n"
+    "  show                         summary of controllers, channels, disks, drives and events\n"
+    "  clock [real | set N | advance N]\n"
+    "                               real time, or a manual clock at N seconds, or moved on by N\n"
+    "  trace on | off | show | clear\n"
+    "  inject event [--controller N] [--source S] [--index I] [--number E] [--severity V]\n"
+    "               [--application A] [--text TEXT] [--data HEX]\n"
+    "  fail-disk CTL CH TGT\n"
+    "  plug CTL CH TGT [--capacity SECTORS] [--sector-size BYTES] [--vendor V] [--product P] [--serial S]\n"
+    "  fault add --ioctl CODE [--opcode OP] (--errno E | --status S) [--once]\n"
+    "  fault clear | fault list\n"
+    "The state file is RQDX_DRIVER when it names a file, else --state FILE, else the default.\n";
+
+// Arguments of one command: the plain words and the --options.
+struct Args {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+};
+
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+};
+
+bool parseArgs(const std::vector<std::string>& raw, const std::vector<OptionSpec>& specs, Args& out,
+               std::string& error) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::string& a = raw[i];
+        if (a.rfind("--", 0) != 0) {
+            out.words.push_back(a);
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const auto& s : specs)
+            if (a == s.name) spec = &s;
+        if (!spec) {
+            error = "unknown option " + a;
+            return false;
+        }
+        if (spec->takesValue && i + 1 >= raw.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        out.options[a] = spec->takesValue ? raw[++i] : "";
+    }
+    return true;
+}
+
+// A whole number in decimal or 0x-hexadecimal, at most max.
+bool parseNumber(const std::string& text, std::uint64_t max, std::uint64_t& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v > max) return false;
+    out = v;
+    return true;
+}
+
+class Tool {
+public:
+    explicit Tool(std::string stateFile) : stateFile_(std::move(stateFile)) {}
+
+    int run(const std::string& command, const std::vector<std::string>& raw);
+
+private:
+    using Handler = int (Tool::*)(const Args&);
+    struct CommandSpec {
+        const char* name;
+        std::vector<OptionSpec> options;
+        Handler handler;
+    };
+
+    int init(const Args& a);
+    int presets(const Args& a);
+    int show(const Args& a);
+    int clock(const Args& a);
+    int trace(const Args& a);
+    int inject(const Args& a);
+    int failDiskCommand(const Args& a);
+    int plug(const Args& a);
+    int fault(const Args& a);
+
+    StateStore* store();
+    // Runs fn on the state; fn returns the message of a refused change (and
+    // leaves the world alone) or an empty text after changing it.
+    int change(const std::function<std::string(World&)>& fn);
+    int read(const std::function<void(const World&)>& fn);
+    int usage(const std::string& problem);
+    bool number(const std::string& text, std::uint64_t max, std::uint64_t& out, const char* what);
+    bool option(const Args& a, const char* name, std::uint64_t max, std::uint64_t& out);
+    bool deviceArgs(const Args& a, std::uint16_t& ctl, std::uint8_t& ch, std::uint8_t& tgt);
+
+    std::string stateFile_;
+    std::shared_ptr<StateStore> store_;
+};
+
+StateStore* Tool::store() {
+    if (!store_) store_ = storeFor(stateFile_);
+    return store_.get();
+}
+
+int Tool::usage(const std::string& problem) {
+    std::fprintf(stderr, "rqdxemu: %s\n%s", problem.c_str(), kUsageText);
+    return kUsage;
+}
+
+bool Tool::number(const std::string& text, std::uint64_t max, std::uint64_t& out, const char* what) {
+    if (parseNumber(text, max, out)) return true;
+    std::fprintf(stderr, "rqdxemu: %s must be a number from 0 to %" PRIu64 ", not \"%s\"\n", what, max, text.c_str());
+    return false;
+}
+
+bool Tool::option(const Args& a, const char* name, std::uint64_t max, std::uint64_t& out) {
+    auto it = a.options.find(name);
+    return it == a.options.end() || number(it->second, max, out, name);
+}
+
+int Tool::change(const std::function<std::string(World&)>& fn) {
+    StateStore* s = store();
+    if (!s) {
+        std::fprintf(stderr, "rqdxemu: cannot use %s: %s\n", stateFile_.c_str(), std::strerror(errno));
+        return kFailed;
+    }
+    std::string refused;
+    const int e = s->transact([&](World& w) {
+        refused = fn(w);
+        return refused.empty();
+    });
+    if (e != 0) {
+        std::fprintf(stderr, "rqdxemu: %s\n", s->message().empty() ? std::strerror(e) : s->message().c_str());
+        return kFailed;
+    }
+    if (!refused.empty()) {
+        std::fprintf(stderr, "rqdxemu: %s\n", refused.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+int Tool::read(const std::function<void(const World&)>& fn) {
+    StateStore* s = store();
+    if (!s) {
+        std::fprintf(stderr, "rqdxemu: cannot use %s: %s\n", stateFile_.c_str(), std::strerror(errno));
+        return kFailed;
+    }
+    const int e = s->transact([&](World& w) {
+        fn(w);
+        return false;
+    });
+    if (e != 0) {
+        std::fprintf(stderr, "rqdxemu: %s\n", s->message().empty() ? std::strerror(e) : s->message().c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+int Tool::init(const Args& a) {
+    if (!a.words.empty()) return usage("init takes no arguments");
+    auto it = a.options.find("--preset");
+    const std::string preset = it == a.options.end() ? "default" : it->second;
+    if (!findPreset(preset)) {
+        std::fprintf(stderr, "rqdxemu: no preset \"%s\"; rqdxemu presets lists them\n", preset.c_str());
+        return kFailed;
+    }
+    StateStore* s = store();
+    if (!s || s->replace(buildPreset(preset)) != 0) {
+        std::fprintf(stderr, "rqdxemu: cannot write %s: %s\n", stateFile_.c_str(),
+                     s && !s->message().empty() ? s->message().c_str() : std::strerror(errno));
+        return kFailed;
+    }
+    std::printf("%s: preset \"%s\"\n", stateFile_.c_str(), preset.c_str());
+    return kOk;
+}
+
+int Tool::presets(const Args& a) {
+    if (!a.words.empty()) return usage("presets takes no arguments");
+    for (const PresetInfo& p : presetCatalog()) std::printf("%-8s %s\n", p.name, p.summary);
+    return kOk;
+}
+
+int Tool::show(const Args& a) {
+    if (!a.words.empty()) return usage("show takes no arguments");
+    return read([&](const World& w) { printSummary(stdout, w, stateFile_); });
+}
+
+int Tool::clock(const Args& a) {
+    const auto& w = a.words;
+    if (w.empty())
+        return read(
+            [](const World& world) { std::printf("%s %" PRId64 "\n", name(world.clock.mode), clockNow(world)); });
+    if (w[0] == "real" && w.size() == 1)
+        return change([](World& world) {
+            setRealClock(world);
+            return std::string();
+        });
+    std::uint64_t n = 0;
+    if ((w[0] == "set" || w[0] == "advance") && w.size() == 2) {
+        if (!number(w[1], INT64_MAX / 2, n, "the number of seconds")) return kUsage;
+        const bool set = w[0] == "set";
+        return change([&](World& world) {
+            if (set)
+                setManualClock(world, static_cast<std::int64_t>(n));
+            else
+                advanceClock(world, static_cast<std::int64_t>(n));
+            return std::string();
+        });
+    }
+    return usage("clock takes real, set N or advance N");
+}
+
+int Tool::trace(const Args& a) {
+    if (a.words.size() != 1) return usage("trace takes on, off, show or clear");
+    const std::string& what = a.words[0];
+    if (what == "on" || what == "off") {
+        const bool on = what == "on";
+        return change([on](World& w) {
+            w.trace = on;
+            return std::string();
+        });
+    }
+    StateStore* s = store();
+    if (!s) return kFailed;
+    const std::string file = s->paths().trace;
+    if (what == "show") {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) std::printf("%s\n", line.c_str());
+        return kOk;
+    }
+    if (what == "clear") {
+        std::ofstream truncate(file, std::ios::trunc);
+        return truncate ? kOk : kFailed;
+    }
+    return usage("trace takes on, off, show or clear");
+}
+
+bool parseHexBytes(const std::string& text, std::vector<std::uint8_t>& out) {
+    std::string digits;
+    for (char c : text)
+        if (c != ' ' && c != ':' && c != ',') digits.push_back(c);
+    if (digits.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        std::uint64_t v = 0;
+        if (!parseNumber("0x" + digits.substr(i, 2), 0xFF, v)) return false;
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
+}
+
+int Tool::inject(const Args& a) {
+    if (a.words.size() != 1 || a.words[0] != "event") return usage("inject takes event");
+    std::uint64_t controller = 0, source = kSourceController, index = kIndexControllerEvents, number = 0;
+    std::uint64_t severity = static_cast<std::uint64_t>(Severity::information), application = 0;
+    if (!option(a, "--controller", 0xFFFF, controller) || !option(a, "--source", 0xFFFF, source) ||
+        !option(a, "--index", 0xFFFF, index) || !option(a, "--number", 0xFFFF, number) ||
+        !option(a, "--severity", 0xFFFFFFFF, severity) || !option(a, "--application", 0xFF, application))
+        return kUsage;
+    Event e;
+    const bool hasNumber = a.options.count("--number") > 0;
+    if (auto it = a.options.find("--data"); it != a.options.end()) {
+        if (!parseHexBytes(it->second, e.data.bytes) || e.data.bytes.size() > kEventDataSize)
+            return usage("--data takes up to 20 bytes in hexadecimal");
+    } else if (hasNumber || !a.options.count("--text")) {
+        e = controllerEvent(static_cast<std::uint16_t>(controller), static_cast<std::uint16_t>(number),
+                            static_cast<Severity>(severity));
+    }
+    if (auto it = a.options.find("--text"); it != a.options.end()) {
+        if (it->second.size() >= kEventTextSize) return usage("--text takes at most 255 characters");
+        e.text = it->second;
+    }
+    e.source = static_cast<std::uint16_t>(source);
+    e.index = static_cast<std::uint16_t>(index);
+    e.application = static_cast<std::uint8_t>(application);
+    return change([&](World& w) {
+        raiseEvent(w, e, clockNow(w));
+        return std::string();
+    });
+}
+
+bool Tool::deviceArgs(const Args& a, std::uint16_t& ctl, std::uint8_t& ch, std::uint8_t& tgt) {
+    std::uint64_t c = 0, h = 0, t = 0;
+    if (a.words.size() != 3) {
+        usage("expected CTL CH TGT");
+        return false;
+    }
+    if (!number(a.words[0], 0xFFFF, c, "CTL") || !number(a.words[1], 0xFF, h, "CH") ||
+        !number(a.words[2], 0xFF, t, "TGT"))
+        return false;
+    ctl = static_cast<std::uint16_t>(c);
+    ch = static_cast<std::uint8_t>(h);
+    tgt = static_cast<std::uint8_t>(t);
+    return true;
+}
+
+int Tool::failDiskCommand(const Args& a) {
+    std::uint16_t ctl = 0;
+    std::uint8_t ch = 0, tgt = 0;
+    if (!deviceArgs(a, ctl, ch, tgt)) return kUsage;
+    return change([&](World& w) { return failDisk(w, ctl, DeviceRef{ch, tgt, 0}, clockNow(w)); });
+}
+
+int Tool::plug(const Args& a) {
+    std::uint16_t ctl = 0;
+    std::uint8_t ch = 0, tgt = 0;
+    if (!deviceArgs(a, ctl, ch, tgt)) return kUsage;
+    std::uint64_t capacity = preset::k36GB, sectorSize = 512;
+    if (!option(a, "--capacity", UINT64_MAX, capacity) || !option(a, "--sector-size", 0xFFFFFFFF, sectorSize))
+        return kUsage;
+    PhysicalDevice d;
+    d.target = tgt;
+    d.capacity = capacity;
+    d.sectorSize = static_cast<std::uint32_t>(sectorSize);
+    d.vendor = a.options.count("--vendor") ? a.options.at("--vendor") : "KESTREL";
+    d.product = a.options.count("--product") ? a.options.at("--product") : "KS3607LW";
+    d.serial = a.options.count("--serial")
+                   ? a.options.at("--serial")
+                   : "HP" + std::to_string(ctl) + "-" + std::to_string(ch) + "-" + std::to_string(tgt);
+    d.revision = "A10";
+    if (d.vendor.size() > 8 || d.product.size() > 16 || d.serial.size() > 20)
+        return usage("--vendor takes at most 8, --product 16 and --serial 20 characters");
+    return change([&](World& w) { return plugDisk(w, ctl, ch, d); });
+}
+
+int Tool::fault(const Args& a) {
+    if (a.words.size() != 1) return usage("fault takes add, clear or list");
+    if (a.words[0] == "clear")
+        return change([](World& w) {
+            w.faults.clear();
+            return std::string();
+        });
+    if (a.words[0] == "list")
+        return read([](const World& w) {
+            for (const Fault& f : w.faults) {
+                char opcode[16] = "any";
+                if (f.matchOpcode) std::snprintf(opcode, sizeof opcode, "0x%" PRIX32, f.opcode);
+                std::printf("ioctl=0x%04" PRIX32 " opcode=%s errno=%d status=0x%04X once=%d\n", f.ioctl, opcode,
+                            f.error, f.status, f.once);
+            }
+        });
+    if (a.words[0] != "add") return usage("fault takes add, clear or list");
+    Fault f;
+    std::uint64_t ioctl = 0, opcode = 0, error = 0, status = 0;
+    if (!a.options.count("--ioctl")) return usage("fault add needs --ioctl CODE");
+    if (!option(a, "--ioctl", 0xFFFF, ioctl) || !option(a, "--opcode", 0xFFFFFFFF, opcode) ||
+        !option(a, "--errno", 4095, error) || !option(a, "--status", 0xFFFF, status))
+        return kUsage;
+    const bool hasErrno = a.options.count("--errno") > 0, hasStatus = a.options.count("--status") > 0;
+    if (hasErrno == hasStatus) return usage("fault add needs either --errno E or --status S");
+    if (hasErrno && error == 0) return usage("--errno must not be 0");
+    if (hasStatus && status == 0) return usage("--status must not be 0");
+    if (hasStatus && ioctl != rqdx::kIoctlCommand)
+        return usage("--status applies to controller commands (0x4A00) only");
+    if (a.options.count("--opcode") && ioctl != rqdx::kIoctlCommand)
+        return usage("--opcode applies to controller commands (0x4A00) only");
+    f.ioctl = static_cast<std::uint32_t>(ioctl);
+    f.matchOpcode = a.options.count("--opcode") > 0;
+    f.opcode = static_cast<std::uint32_t>(opcode);
+    f.error = static_cast<int>(error);
+    f.status = static_cast<std::uint16_t>(status);
+    f.once = a.options.count("--once") > 0;
+    return change([&](World& w) {
+        w.faults.push_back(f);
+        return std::string();
+    });
+}
+
+int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
+    const CommandSpec commands[] = {
+        {"init", {{"--preset", true}}, &Tool::init},
+        {"presets", {}, &Tool::presets},
+        {"show", {}, &Tool::show},
+        {"clock", {}, &Tool::clock},
+        {"trace", {}, &Tool::trace},
+        {"inject",
+         {{"--controller", true},
+          {"--source", true},
+          {"--index", true},
+          {"--number", true},
+          {"--severity", true},
+          {"--application", true},
+          {"--text", true},
+          {"--data", true}},
+         &Tool::inject},
+        {"fail-disk", {}, &Tool::failDiskCommand},
+        {"plug",
+         {{"--capacity", true}, {"--sector-size", true}, {"--vendor", true}, {"--product", true}, {"--serial", true}},
+         &Tool::plug},
+        {"fault",
+         {{"--ioctl", true}, {"--opcode", true}, {"--errno", true}, {"--status", true}, {"--once", false}},
+         &Tool::fault},
+    };
+    for (const auto& c : commands) {
+        if (command != c.name) continue;
+        Args args;
+        std::string problem;
+        if (!parseArgs(raw, c.options, args, problem)) return usage(problem);
+        return (this->*c.handler)(args);
+    }
+    return usage("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+
+}  // namespace rqdxemu
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string stateOption;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (args[i] == "--state") {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "rqdxemu: --state needs a file\n%s", rqdxemu::kUsageText);
+                return rqdxemu::kUsage;
+            }
+            stateOption = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            break;
+        }
+    if (args.empty() || args[0] == "help" || args[0] == "--help") {
+        std::fputs(rqdxemu::kUsageText, args.empty() ? stderr : stdout);
+        return args.empty() ? rqdxemu::kUsage : rqdxemu::kOk;
+    }
+    const char* setting = std::getenv("RQDX_DRIVER");
+    if (setting && std::strcmp(setting, "real") == 0 && args[0] != "presets") {
+        std::fprintf(stderr,
+                     "rqdxemu: RQDX_DRIVER=real selects the real driver node; the emulator has nothing to control\n");
+        return rqdxemu::kFailed;
+    }
+    std::string stateFile = setting && *setting && std::strcmp(setting, "real") != 0 ? setting
+                            : !stateOption.empty()                                   ? stateOption
+                                                                                     : rqdxemu::defaultStateFile();
+    rqdxemu::Tool tool(stateFile);
+    const std::string command = args[0];
+    args.erase(args.begin());
+    return tool.run(command, args);
+}

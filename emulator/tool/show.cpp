@@ -1,0 +1,147 @@
+#include "tool/show.h"
+
+#include <cinttypes>
+
+#include "model/clock.h"
+#include "model/events.h"
+#include "model/longops.h"
+
+namespace rqdxemu {
+
+namespace {
+
+std::uint64_t megabytes(std::uint64_t sectors, std::uint32_t sectorSize) { return sectors * sectorSize >> 20; }
+
+const char* channelKind(const Channel& ch) {
+    return ch.type == kChannelFibre ? "Fibre Channel" : ch.type == kChannelSata ? "SATA" : "SCSI";
+}
+
+std::string numberList(const std::vector<std::uint16_t>& numbers) {
+    std::string text;
+    for (std::uint16_t n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
+    return text.empty() ? "-" : text;
+}
+
+void printDevices(std::FILE* out, const Channel& ch) {
+    for (const PhysicalDevice& d : ch.devices) {
+        std::fprintf(out, "      target %2u lun %u: type %3u %-8s %-16s %-4s %8" PRIu64 " MB  %s", d.target, d.lun,
+                     d.type, d.vendor.c_str(), d.product.c_str(), d.revision.c_str(),
+                     megabytes(d.capacity, d.sectorSize), name(d.state));
+        if (d.type != kDeviceTypeDisk)
+            std::fprintf(out, "\n");
+        else if (d.owner == kNoDrive)
+            std::fprintf(out, "  free\n");
+        else
+            std::fprintf(out, "  logical drive %u\n", d.owner);
+    }
+}
+
+void printDrives(std::FILE* out, const Controller& c) {
+    for (const LogicalDrive& ld : c.logicalDrives) {
+        std::string members;
+        for (const DeviceRef& m : ld.members)
+            members += (members.empty() ? "" : " ") + std::to_string(m.channel) + ":" + std::to_string(m.target);
+        std::fprintf(out, "    logical drive %u: %s %s, disks %s, %" PRIu64 " MB%s\n", ld.number, name(ld.kind),
+                     name(ld.state), members.c_str(), megabytes(ld.capacity, 512), ld.hotFix ? ", hot fix" : "");
+    }
+    for (const ArrayDrive& a : c.arrayDrives)
+        std::fprintf(out, "    array drive %u: RAID-%u %s, members %s, hot fix %s, %" PRIu64 " MB \"%s\"\n", a.number,
+                     a.raidLevel, name(a.state), numberList(a.members).c_str(), numberList(a.hotFixes).c_str(),
+                     megabytes(a.capacity, 512), a.name.c_str());
+    for (const MirrorDrive& m : c.mirrorDrives)
+        std::fprintf(out, "    mirror drive %u: %s, components %s, %" PRIu64 " MB \"%s\"\n", m.number, name(m.state),
+                     numberList(m.components).c_str(), megabytes(m.capacity, 512), m.name.c_str());
+    for (const HostDrive& h : c.hostDrives)
+        std::fprintf(out, "    host drive %u: on drive %u from sector %" PRIu64 ", %" PRIu64 " MB\n", h.number, h.drive,
+                     h.start, megabytes(h.capacity, 512));
+}
+
+void printModes(std::FILE* out, const Controller& c) {
+    const DriverHotPlug& hp = c.driverHotPlug;
+    if (hp.listOn + hp.listOff + hp.entryOn + hp.entryOff > 0)
+        std::fprintf(out, "    driver hot plug: host drives %s, channels %s (list on/off %u/%u, entry on/off %u/%u)\n",
+                     numberList(hp.hostDrives).c_str(), numberList(hp.channels).c_str(), hp.listOn, hp.listOff,
+                     hp.entryOn, hp.entryOff);
+    const ConfigModes& cm = c.configModes;
+    if (cm.announcements > 0) {
+        std::fprintf(out,
+                     "    configuration modes: %" PRIu64 " announcements, %u unmatched ends, active:", cm.announcements,
+                     cm.unmatchedEnds);
+        for (const ActiveConfigMode& m : cm.active) std::fprintf(out, " %u/%u", m.mode, m.callerValue);
+        std::fprintf(out, "%s\n", cm.active.empty() ? " none" : "");
+    }
+    const Locks& l = c.locks;
+    if (l.configuration || !l.drives.empty() || l.exclusiveLevel || l.enclosure)
+        std::fprintf(out, "    locks: configuration %s, drives %zu, exclusive %u, enclosure %s\n",
+                     l.configuration ? "held" : "free", l.drives.size(), l.exclusiveLevel,
+                     l.enclosure ? "held" : "free");
+    for (const PendingArrival& p : c.hotPlug.arrivals)
+        std::fprintf(out, "    plugged in, not yet scanned: channel %u target %u, %" PRIu64 " sectors of %u bytes\n",
+                     p.channel, p.device.target, p.device.capacity, p.device.sectorSize);
+}
+
+void printController(std::FILE* out, std::size_t number, const Controller& c) {
+    std::fprintf(out,
+                 "Controller %zu: %s, serial %08" PRIX32 ", firmware %u.%02u.%02u build %03" PRIX32
+                 " (level 0x%04X, parameter version %" PRIu32 "%s), cache %" PRIu32 " MB\n",
+                 number, c.name.c_str(), c.serialNumber, firmwareMajor(c), firmwareMinor(c), firmwareSubVersion(c),
+                 c.firmware.build, c.firmware.level, parameterVersion(c), isWide(c) ? ", wide" : "", c.cacheSize >> 20);
+    std::fprintf(out, "  bus code 0x%02X, family 0x%02X, PCI %u/%u; battery %s\n", c.bus.code, c.bus.family,
+                 c.bus.pciBus, c.bus.pciDevice,
+                 c.battery.present ? (std::to_string(c.battery.chargePercent) + "% charged").c_str() : "none");
+    for (const Channel& ch : c.channels) {
+        std::fprintf(out, "    channel %u: %s, bus type %u, address 0x%08" PRIX32 ", own ID %u\n", ch.number,
+                     channelKind(ch), ch.busType, ch.address, ch.ownId);
+        printDevices(out, ch);
+    }
+    printDrives(out, c);
+    for (const Enclosure& e : c.enclosures)
+        std::fprintf(out, "    enclosure at channel %u target %u: %s %s, %zu slots\n", e.channel, e.target,
+                     e.vendor.c_str(), e.product.c_str(), e.slots.size());
+    printModes(out, c);
+}
+
+std::string eventSummary(const Event& e) {
+    if (e.data.bytes.empty()) return "text \"" + e.text + "\"";
+    std::string text = "data";
+    char byte[4];
+    for (std::uint8_t b : e.data.bytes) {
+        std::snprintf(byte, sizeof byte, " %02x", b);
+        text += byte;
+    }
+    return text;
+}
+
+}  // namespace
+
+void printSummary(std::FILE* out, const World& w, const std::string& stateFile) {
+    std::fprintf(out, "State file %s (preset \"%s\", generation %" PRIu64 ")\n", stateFile.c_str(), w.preset.c_str(),
+                 w.generation);
+    if (w.clock.mode == ClockMode::manual)
+        std::fprintf(out, "Clock: manual at %" PRId64 "\n", w.clock.manualNow);
+    else
+        std::fprintf(out, "Clock: real (%" PRId64 ")\n", clockNow(w));
+    std::fprintf(out, "Driver version %u.%02u, %zu controller(s)\n", (w.driver.version >> 8) & 0xFF,
+                 w.driver.version & 0xFF, w.controllers.size());
+    for (std::size_t i = 0; i < w.controllers.size(); ++i) printController(out, i, w.controllers[i]);
+    const std::int64_t now = clockNow(w);
+    for (const LongOperation& op : w.operations)
+        std::fprintf(out, "Operation %u: %s on controller %u object %u, %u%% (%" PRId64 " of %" PRId64 " s)\n", op.id,
+                     op.kind.c_str(), op.controller, op.object, progressPercent(op, now), now - op.start, op.duration);
+    std::fprintf(out, "Events: %zu\n", w.eventLog.events.size());
+    for (const Event& e : w.eventLog.events)
+        std::fprintf(out, "  #%u source %u index %u count %u first %" PRId64 " last %" PRId64 ": %s\n", e.id, e.source,
+                     e.index, e.count, e.first, e.last, eventSummary(e).c_str());
+    for (const Fault& f : w.faults) {
+        std::fprintf(out, "Fault: ioctl 0x%04" PRIX32, f.ioctl);
+        if (f.matchOpcode) std::fprintf(out, " opcode 0x%" PRIX32, f.opcode);
+        if (f.error)
+            std::fprintf(out, " fails with errno %d", f.error);
+        else
+            std::fprintf(out, " answers status 0x%04X", f.status);
+        std::fprintf(out, "%s\n", f.once ? ", once" : "");
+    }
+    std::fprintf(out, "Trace: %s\n", w.trace ? "on" : "off");
+}
+
+}  // namespace rqdxemu
