@@ -14,8 +14,11 @@ namespace {
 using Family = std::span<const OpEntry> (*)();
 
 constexpr Family kFamilies[] = {
+    batteryOps,
     cacheOps,
     controllerOps,
+    driveInfoOps,
+    infoPageOps,
 };
 
 std::vector<OpEntry> buildTable() {
