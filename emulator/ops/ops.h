@@ -80,8 +80,6 @@ struct OpEntry {
 std::span<const OpEntry> batteryOps();
 std::span<const OpEntry> cacheOps();
 std::span<const OpEntry> controllerOps();
-std::span<const OpEntry> driveInfoOps();
-std::span<const OpEntry> infoPageOps();
 
 // Every registered opcode, sorted; and the look-up the driver uses.
 std::span<const OpEntry> allOps();

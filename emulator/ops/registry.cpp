@@ -17,8 +17,6 @@ constexpr Family kFamilies[] = {
     batteryOps,
     cacheOps,
     controllerOps,
-    driveInfoOps,
-    infoPageOps,
 };
 
 std::vector<OpEntry> buildTable() {
