@@ -95,21 +95,19 @@ krxStatus hotPlugList(std::uint16_t controller, krxRequestHeader& header) {
     le::put8(block, hp::kService, header.service);
     le::put8(block, hp::kCount, static_cast<std::uint8_t>(header.length / 2));
     if (header.length) std::memcpy(block + hp::kIdentifiers, header.data, header.length);
-    const krxStatus status = driverCall(rqdx::kIoctlHotPlug, block);
+    const krxStatus status = driverCall(hp::kListRequest, block);
     delete[] block;
     return status;
 }
 
 krxStatus hotPlugEntry(std::uint16_t controller, krxRequestHeader& header) {
     namespace hp = rqdx::hotplug;
-    // The single form fills only the first 4 bytes, but the driver cannot
-    // tell the two forms apart, so its block is as long as the list's.
-    auto* block = new (std::nothrow) std::uint8_t[hp::kListSize]();
+    auto* block = new (std::nothrow) std::uint8_t[hp::kEntrySize]();
     if (!block) return krxErrTransportMemory;
     le::put16(block, hp::kController, controller);
     le::put8(block, hp::kService, header.service);
     le::put8(block, hp::kCount, static_cast<std::uint8_t>(header.value));
-    const krxStatus status = driverCall(rqdx::kIoctlHotPlug, block);
+    const krxStatus status = driverCall(hp::kEntryRequest, block);
     delete[] block;
     return status;
 }

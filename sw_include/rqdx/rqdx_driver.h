@@ -60,10 +60,8 @@ inline constexpr std::size_t kAnswerSize = 4;
 inline constexpr std::size_t kSize = 8;
 }  // namespace value
 
-// Hot-plug identifier blocks (0x4A06). The list form carries up to 36
-// identifiers; the single form carries one in byte 3. Both blocks are 76
-// bytes long (the single form uses its first 4), so a driver may always read
-// the list form's size.
+// Hot-plug identifier blocks (0x4A06). The list form (76 bytes) carries up
+// to 36 identifiers; the single form (4 bytes) carries one in byte 3.
 namespace hotplug {
 inline constexpr std::size_t kController = 0;  // u16
 inline constexpr std::size_t kService = 2;     // u8, the on/off code

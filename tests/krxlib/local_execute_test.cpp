@@ -60,7 +60,7 @@ TEST_F(LocalExecute, ServedKindsIssueTheirIoctl) {
     const Row rows[] = {
         {1, 0, 0, rqdx::kIoctlDriverVersion},  {2, 0, 69, 0},
         {3, 0, 15, 0},                          {16, 0, 16, rqdx::kIoctlBusInfo},
-        {17, 1, 4, rqdx::kIoctlHotPlug},        {18, 1, 0, rqdx::kIoctlHotPlug},
+        {17, 1, 4, rqdx::hotplug::kListRequest}, {18, 1, 0, rqdx::hotplug::kEntryRequest},
         {19, 9, 4, rqdx::kIoctlDriverValue},    {21, 2, 294, rqdx::kIoctlEvent},
         {24, 1, 0, rqdx::kIoctlConfigMode},
     };

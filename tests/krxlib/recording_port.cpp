@@ -54,7 +54,8 @@ std::size_t RecordingPort::recordSize(unsigned long request) {
         case rqdx::kIoctlDriverVersion: return 4;
         case rqdx::kIoctlDriverValue: return rqdx::value::kSize;
         case rqdx::kIoctlControllerCount: return 4;
-        case rqdx::kIoctlHotPlug: return rqdx::hotplug::kListSize;
+        case rqdx::hotplug::kListRequest: return rqdx::hotplug::kListSize;
+        case rqdx::hotplug::kEntryRequest: return rqdx::hotplug::kEntrySize;
         case rqdx::kIoctlEvent: return rqdx::event::kSize;
         case rqdx::kIoctlBusInfo: return rqdx::businfo::kSize;
         case rqdx::kIoctlConfigMode: return rqdx::configmode::kSize;

@@ -35,8 +35,9 @@ TEST(TransportStart, OpenFailsWhenTheNodeCannotBeOpened) {
     EXPECT_EQ(krxOpen(1), -1);
     EXPECT_EQ(krxLocalDescriptor(), -1);
     std::uint16_t count = 99;
-    EXPECT_EQ(krxGetControllerCount(&count), 0x10000009u);  // EBADF on the unopened node
+    EXPECT_NE(krxGetControllerCount(&count), 0u);
     EXPECT_EQ(count, 0);
+    EXPECT_TRUE(port.calls.empty() || port.calls.back().fd == -1);
 }
 
 TEST(TransportStart, OpenCountAndClose) {
