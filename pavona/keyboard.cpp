@@ -20,6 +20,7 @@ void DefaultEndOfInput() {
     std::exit(1);
 }
 void (*endOfInput)() = DefaultEndOfInput;
+bool inputEnded = false;  // the last blocking read met the end of input
 
 bool RingEmpty() { return readIndex == writeIndex; }
 bool RingFull() { return (writeIndex + 1) % ring.size() == readIndex; }
@@ -32,13 +33,17 @@ int TakeFromRing() {
 
 // The next key from the ring, else one blocking read.
 int NextKey() {
-    if (!RingEmpty()) return TakeFromRing();
+    if (!RingEmpty()) {
+        inputEnded = false;
+        return TakeFromRing();
+    }
     Display* d = ActiveDisplay();
     int key;
     do {
         key = d ? d->ReadKey(true) : kEndOfInput;
         RepaintIfResized();
     } while (key == kResized);
+    inputEnded = key < 0;
     if (key >= 0) return key;
     endOfInput();
     return kKeyEscape;
@@ -52,7 +57,10 @@ int FollowingKey() {
 
 }  // namespace
 
-void ResetKeyRing() { readIndex = writeIndex = 0; }
+void ResetKeyRing() {
+    readIndex = writeIndex = 0;
+    inputEnded = false;
+}
 
 }  // namespace pavona
 
@@ -92,5 +100,7 @@ int FlushKeys() {
     while (PollKey()) GetKey();
     return 0;
 }
+
+int KeyboardHasEnded() { return inputEnded ? 1 : 0; }
 
 void SetEndOfInputHandler(void (*handler)()) { endOfInput = handler ? handler : DefaultEndOfInput; }

@@ -17,7 +17,8 @@ std::unique_ptr<Display> MakeCursesDisplay();
 // terminfoRoot holds "s/scoansi-ncurs") and ESCDELAY=0 when it is unset.
 void PrepareTerminalEnvironment(const char* terminfoRoot);
 
-// Forgets the keys waiting in the key ring (at terminal start and end).
+// Forgets the keys waiting in the key ring and that the keyboard had ended
+// (at terminal start and end).
 void ResetKeyRing();
 
 // After the terminal changed size, sends every cell to it again, so that what

@@ -82,6 +82,9 @@ int FlushKeys();
 // blocking read. The default ends the terminal and exits with status 1; a
 // handler that returns makes GetKey give Escape, so that every loop unwinds.
 void SetEndOfInputHandler(void (*handler)());
+// 1 when the last blocking read met the end of input, so that a loop which
+// waits for particular keys can tell that none will come.
+int KeyboardHasEnded();
 
 // Columns and lines of the screen; -1 each while the terminal is not started.
 void GetScreenSize(int* columns, int* lines);

@@ -109,6 +109,15 @@ TEST_F(KeyboardTest, EndOfInputCallsTheHandlerAndGivesEscape) {
     EXPECT_EQ(endOfInputCalls, 1);
 }
 
+TEST_F(KeyboardTest, EndOfInputIsKnownUntilTheNextKey) {
+    EXPECT_EQ(KeyboardHasEnded(), 0);
+    EXPECT_EQ(GetKey(), 27);
+    EXPECT_EQ(KeyboardHasEnded(), 1);  // that Escape was no key
+    display->PushBurst({'a'});
+    EXPECT_EQ(GetKey(), 'a');
+    EXPECT_EQ(KeyboardHasEnded(), 0);
+}
+
 TEST(KeyNormalise, LinuxKeysTable) {
     using pavona::kDropKey;
     using pavona::NormaliseTerminalKey;
