@@ -1,0 +1,4 @@
+#include "console_globals.h"
+
+int SW_Version = 0;
+window* BackgWindow = nullptr;
