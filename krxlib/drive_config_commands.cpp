@@ -15,9 +15,7 @@ constexpr std::uint32_t kPoolAccessOn = 1;
 constexpr std::uint32_t kPoolAccessOff = 0;
 
 krxStatus poolAccess(std::uint16_t c, std::uint32_t drive, std::uint32_t on) {
-    std::uint8_t word[4];
-    le::put32(word, 0, on);
-    return sent(c, 0x63, drive, word, sizeof word);
+    return krxform::sentWord(c, 0x63, drive, on);
 }
 
 }  // namespace

@@ -1,58 +1,20 @@
 // One row per controller-command builder: what each puts into the request
 // header and the command block, and what the driver finally sees.
-#include "command_probe.h"
+#include "conformance_table.h"
 
 #include <krxlib/krxcommands.h>
 #include <krxlib/krxdriver.h>
 #include <rqdx/le_bytes.h>
-#include <rqdx/rqdx_driver.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cctype>
 #include <functional>
 #include <map>
 #include <string>
 
 namespace {
 
-constexpr std::uint16_t kCtl = 5;
-constexpr std::uint32_t kObj = 7;
-constexpr std::uint32_t W = 0xFFFF;
-constexpr std::ptrdiff_t kOwn = -1;  // the builder's own buffer, not the caller's
-constexpr std::size_t kBufferSize = 4096;
-
-using Buffer = std::uint8_t*;
-using Bytes = std::vector<std::uint8_t>;
-
-struct Expect {
-    bool back;
-    std::uint32_t opcode;
-    std::uint32_t object;
-    std::uint16_t length;
-    std::ptrdiff_t at;  // where in the caller's buffer the data pointer points, or kOwn
-    Bytes bytes;        // what the driver saw; empty with a caller's buffer: that buffer unchanged
-};
-
-Expect back(std::uint32_t op, std::uint32_t obj, std::uint16_t len, std::ptrdiff_t at = 0, Bytes bytes = {}) {
-    return {true, op, obj, len, at, std::move(bytes)};
-}
-Expect sent(std::uint32_t op, std::uint32_t obj, std::uint16_t len, std::ptrdiff_t at = 0, Bytes bytes = {}) {
-    return {false, op, obj, len, at, std::move(bytes)};
-}
-Expect none(std::uint32_t op, std::uint32_t obj) { return {false, op, obj, 0, 0, {}}; }
-
-struct Row {
-    std::string call;
-    std::function<krxStatus(Buffer)> invoke;
-    std::vector<Expect> commands;
-    std::function<void(Buffer)> prepare = {};
-    std::map<std::uint32_t, ScriptedAnswer> answers = {};
-    std::function<void(const std::uint8_t*)> after = {};
-};
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.call; }
+using namespace conformance;
 
 // A request record {u16 controller, u16 drive, u16 argument}.
 std::function<void(Buffer)> request(std::uint16_t drive = 0, std::uint16_t argument = 0) {
@@ -285,69 +247,7 @@ std::vector<Row> rows() {
 
 class CommandConformance : public ::testing::TestWithParam<Row> {};
 
-void checkCommand(const SeenCommand& s, const Expect& e, const std::uint8_t* buffer, const Bytes& before) {
-    namespace c = rqdx::cmd;
-    SCOPED_TRACE(::testing::Message() << "opcode 0x" << std::hex << e.opcode);
-    EXPECT_EQ(s.header.kind, krxKindCommand);
-    EXPECT_EQ(s.header.service, krxServiceCommand);
-    EXPECT_EQ(s.header.dataBack, e.back ? 1 : 0);
-    EXPECT_EQ(s.header.length, krxBlockWireSize);
-    EXPECT_EQ(s.header.value, 0u);
-    EXPECT_EQ(s.block.reserved0, 0u);
-    EXPECT_EQ(s.block.commandClass, krxClassCommand);
-    EXPECT_EQ(s.block.opcode, e.opcode);
-    EXPECT_EQ(s.block.object, e.object);
-    EXPECT_EQ(s.block.dataLength, e.length);
-
-    ASSERT_TRUE(s.reachedDriver);
-    const std::uint8_t* r = s.record.data();
-    EXPECT_EQ(le::get16(r, c::kController), kCtl);
-    EXPECT_EQ(le::get16(r, c::kService), krxServiceCommand);
-    EXPECT_EQ(le::get16(r, c::kClass), krxClassCommand);
-    EXPECT_EQ(le::get16(r, c::kDataLength), e.length);
-    EXPECT_EQ(le::get32(r, c::kOpcode), e.opcode);
-    EXPECT_EQ(le::get32(r, c::kObject), e.object);
-
-    if (e.length == 0) {
-        EXPECT_EQ(s.dataPointer, nullptr);
-        return;
-    }
-    const auto* p = static_cast<const std::uint8_t*>(s.dataPointer);
-    const bool inCaller = p >= buffer && p < buffer + kBufferSize;
-    if (e.at == kOwn) {
-        EXPECT_NE(p, nullptr);
-        EXPECT_FALSE(inCaller) << "the builder should send its own record";
-    } else {
-        EXPECT_EQ(p, buffer + e.at) << "the builder should send the caller's buffer";
-    }
-    if (!e.bytes.empty()) {
-        EXPECT_EQ(s.data, e.bytes);
-    } else if (e.at != kOwn) {
-        EXPECT_EQ(s.data, Bytes(before.begin() + e.at, before.begin() + e.at + e.length));
-    }
-}
-
-TEST_P(CommandConformance, SendsWhatTheRowSays) {
-    const Row& row = GetParam();
-    std::array<std::uint8_t, kBufferSize> buffer;
-    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    if (row.prepare) row.prepare(buffer.data());
-    const Bytes before(buffer.begin(), buffer.end());
-
-    CommandProbe probe;
-    probe.answers = row.answers;
-    EXPECT_EQ(row.invoke(buffer.data()), krxSuccess);
-    ASSERT_EQ(probe.seen.size(), row.commands.size());
-    for (std::size_t i = 0; i < row.commands.size(); ++i)
-        checkCommand(probe.seen[i], row.commands[i], buffer.data(), before);
-    if (row.after) row.after(buffer.data());
-}
-
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-    std::string name;
-    for (char ch : info.param.call) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
-}
+TEST_P(CommandConformance, SendsWhatTheRowSays) { runRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Builders, CommandConformance, ::testing::ValuesIn(rows()), rowName);
 
