@@ -356,13 +356,14 @@ struct Event {
     std::uint16_t source = 1;  // 1 controller, 2 driver, 3 test, 4 command status
     std::uint16_t index = 0;
     std::uint8_t application = 0;
-    Bytes data;        // at most 20 bytes; empty means a text-only event
-    std::string text;  // used when there is no data, at most 255 characters
+    Bytes data;        // at most 20 bytes; with a text only the adapter and severity count
+    std::string text;  // a text-only event when not empty, at most 255 characters
 };
 
 struct EventLog {
     std::uint32_t nextId = 1;
     std::uint32_t capacity = 1000;
+    std::uint32_t delivered = 0;  // id of the newest event handed to the polling readers
     std::vector<Event> events;  // oldest first
 };
 

@@ -80,6 +80,7 @@ struct OpEntry {
 std::span<const OpEntry> batteryOps();
 std::span<const OpEntry> cacheOps();
 std::span<const OpEntry> controllerOps();
+std::span<const OpEntry> infoPageOps();
 std::span<const OpEntry> driveInfoOps();
 
 // Every registered opcode, sorted; and the look-up the driver uses.

@@ -17,6 +17,7 @@ constexpr Family kFamilies[] = {
     batteryOps,
     cacheOps,
     controllerOps,
+    infoPageOps,
     driveInfoOps,
 };
 

@@ -301,7 +301,8 @@ int Tool::inject(const Args& a) {
     if (auto it = a.options.find("--data"); it != a.options.end()) {
         if (!parseHexBytes(it->second, e.data.bytes) || e.data.bytes.size() > kEventDataSize)
             return usage("--data takes up to 20 bytes in hexadecimal");
-    } else if (hasNumber || !a.options.count("--text")) {
+    } else if (hasNumber || !a.options.count("--text") || a.options.count("--controller") ||
+               a.options.count("--severity")) {
         e = controllerEvent(static_cast<std::uint16_t>(controller), static_cast<std::uint16_t>(number),
                             static_cast<Severity>(severity));
     }

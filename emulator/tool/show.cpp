@@ -102,7 +102,7 @@ void printController(std::FILE* out, std::size_t number, const Controller& c) {
 }
 
 std::string eventSummary(const Event& e) {
-    if (e.data.bytes.empty()) return "text \"" + e.text + "\"";
+    if (!e.text.empty() || e.data.bytes.empty()) return "text \"" + e.text + "\"";
     std::string text = "data";
     char byte[4];
     for (std::uint8_t b : e.data.bytes) {

@@ -6,31 +6,10 @@
 #include <cstdint>
 
 #include <krxlib/krxstatus.h>
+#include <rqdx/records/event_record.h>
 
 // The event record, 294 bytes, little-endian, as the library hands it on.
-namespace krxEventLayout {
-inline constexpr std::size_t kFirstTime = 0;     // u32, seconds since the epoch, 0 when none
-inline constexpr std::size_t kLastTime = 4;      // u32
-inline constexpr std::size_t kCount = 8;         // u16, number of occurrences
-inline constexpr std::size_t kSource = 10;       // u16, krxEventSource
-inline constexpr std::size_t kIndex = 12;        // u16, event class within the source
-inline constexpr std::size_t kApplication = 14;  // u8
-inline constexpr std::size_t kReserved = 15;     // u8
-inline constexpr std::size_t kDataSize = 16;     // u16; 0: the event is a text only
-inline constexpr std::size_t kData = 18;         // the event data
-inline constexpr std::size_t kDataBytes = 20;
-inline constexpr std::size_t kText = 38;         // need not be terminated
-inline constexpr std::size_t kTextSize = 256;
-inline constexpr std::size_t kSize = 294;
-static_assert(kText + kTextSize == kSize);
-static_assert(kData + kDataBytes == kText);
-
-// Within the event data (add kData for the record offset).
-inline constexpr std::size_t kDataAdapter = 0;    // u16, controller number
-inline constexpr std::size_t kDataService = 2;    // u16
-inline constexpr std::size_t kDataNumber = 4;     // u16, event number
-inline constexpr std::size_t kDataSeverity = 16;  // u32, krxEventSeverity
-}  // namespace krxEventLayout
+namespace krxEventLayout = rqdx::eventrecord;
 
 enum krxEventSource : std::uint16_t {
     krxEventNone = 0,        // no event: the end of the log
@@ -69,11 +48,11 @@ krxEventFields krxDecodeEvent(const krxEventRecord& record);
 krxEventRecord krxEncodeEvent(const krxEventFields& fields);
 
 // Request codes of the event request.
-inline constexpr std::uint32_t krxEventCodeWalk = 0;     // the event the chain handle names
-inline constexpr std::uint32_t krxEventCodeNext = 2;     // the next event no poller has had
-inline constexpr std::uint32_t krxEventCodeClear = 254;  // clear the log
+inline constexpr std::uint32_t krxEventCodeWalk = rqdx::eventrecord::kCodeWalk;    // the console's walk
+inline constexpr std::uint32_t krxEventCodeNext = rqdx::eventrecord::kCodeNext;    // the daemon's poll
+inline constexpr std::uint32_t krxEventCodeClear = rqdx::eventrecord::kCodeClear;
 // The chain handle that starts a walk, and that the driver gives after the last event.
-inline constexpr std::uint32_t krxEventChainEnd = 0xFFFFFFFF;
+inline constexpr std::uint32_t krxEventChainEnd = rqdx::eventrecord::kChainEnd;
 
 // The caller's record of an event request (302 bytes in the driver's terms).
 struct krxEventRequestRecord {

@@ -7,35 +7,24 @@
 #include <cstdint>
 
 #include <krxlib/krxstatus.h>
+#include <rqdx/records/item_table.h>
 
-namespace krxItemTableLayout {
-inline constexpr std::size_t kLength = 0;       // u32: bytes that follow the first 8
-inline constexpr std::size_t kCount = 4;        // u32: number of item descriptors
-inline constexpr std::size_t kDescriptors = 8;  // the descriptors; value offsets count from here
-inline constexpr std::size_t kHead = 8;
-// An item descriptor, 20 bytes.
-inline constexpr std::size_t kDescriptorSize = 20;
-inline constexpr std::size_t kIdentifier = 0;   // u32
-inline constexpr std::size_t kType = 4;         // u32, krxItemType
-inline constexpr std::size_t kUnused = 8;       // u32
-inline constexpr std::size_t kValueOffset = 12; // u32, from table offset 8
-inline constexpr std::size_t kValueSize = 16;   // u32
-}  // namespace krxItemTableLayout
+namespace krxItemTableLayout = rqdx::itemtable;
 
 enum krxItemType : std::uint32_t {
-    krxItemU16 = 1,
-    krxItemU32 = 2,
-    krxItemBlob = 3,
+    krxItemU16 = rqdx::itemtable::kTypeU16,
+    krxItemU32 = rqdx::itemtable::kTypeU32,
+    krxItemBlob = rqdx::itemtable::kTypeBlob,
 };
 
 // The blob items the physical device's readers ask for.
 enum krxInfoItem : std::uint32_t {
-    krxInfoVendor = 1,
-    krxInfoProduct = 2,
-    krxInfoName = 3,
-    krxInfoSerialNumber = 4,
-    krxInfoFirmwareRevision = 5,
-    krxInfoWwid = 6,
+    krxInfoVendor = rqdx::itemtable::kItemVendor,
+    krxInfoProduct = rqdx::itemtable::kItemProduct,
+    krxInfoName = rqdx::itemtable::kItemName,
+    krxInfoSerialNumber = rqdx::itemtable::kItemSerialNumber,
+    krxInfoFirmwareRevision = rqdx::itemtable::kItemFirmwareRevision,
+    krxInfoWwid = rqdx::itemtable::kItemWwid,
 };
 
 // The physical device object reads its pages into a buffer of this size.

@@ -157,7 +157,7 @@ TEST_F(DriverRequests, ConfigurationModesPairBeginsWithEnds) {
     EXPECT_EQ(announceConfigMode(d, 9, 1, 1, 0, 0), ENXIO);
 }
 
-TEST_F(DriverRequests, EventRequestAnswersAnEmptyLogAndClearsOnCode254) {
+TEST_F(DriverRequests, EventRequestPollsTheLogAndClearsOnCode254) {
     World w = buildPreset("single");
     Event e = controllerEvent(0, 20, Severity::information);
     raiseEvent(w, e, 100);
@@ -168,8 +168,10 @@ TEST_F(DriverRequests, EventRequestAnswersAnEmptyLogAndClearsOnCode254) {
     le::put32(r, rqdx::event::kCode, 2);
     le::put32(r, rqdx::event::kValue, 0xFFFFFFFF);
     ASSERT_EQ(d.call(rqdx::kIoctlEvent, r), 0);
-    EXPECT_EQ(le::get32(r, rqdx::event::kValue), 0xFFFFFFFFu);
-    EXPECT_EQ(le::get16(r, rqdx::event::kRecord + 10), 0) << "source 0: no event";
+    EXPECT_EQ(le::get32(r, rqdx::event::kValue), 0xFFFFFFFFu) << "no event after it";
+    EXPECT_EQ(le::get16(r, rqdx::event::kRecord + 10), 1) << "the controller event";
+    ASSERT_EQ(d.call(rqdx::kIoctlEvent, r), 0);
+    EXPECT_EQ(le::get16(r, rqdx::event::kRecord + 10), 0) << "source 0: no further event";
     EXPECT_EQ(world().eventLog.events.size(), 1u) << "reading does not consume the log";
     le::put32(r, rqdx::event::kCode, 254);
     ASSERT_EQ(d.call(rqdx::kIoctlEvent, r), 0);
