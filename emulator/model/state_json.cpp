@@ -72,7 +72,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(IoCounters, readCommands, writeC
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ErrorCounters, mediaErrors, otherErrors, retries)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, target, lun, type, vendor, product, revision, serial,
                                                 capacity, sectorSize, state, owner, oldFormat, locked, errors, io)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, address, word, ownId, targets, devices)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, address, word, ownId, targets, flag,
+                                                devices)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeviceRef, channel, target, lun)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LogicalDrive, number, kind, state, members, capacity, name, hotFix,
                                                 removable, readOnly, io)
@@ -80,7 +81,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArrayDrive, number, raidLevel, s
                                                 stripe, capacity, name, poolAccess, removable, readOnly,
                                                 parityVerifyState)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MirrorDrive, number, state, components, capacity, name, poolAccess)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned, io)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned,
+                                                attributes, io)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnclosureSlot, target, used)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Enclosure, channel, target, vendor, product, revision, slots, fans,
                                                 powerSupplies, temperatureSensors, temperature, alarm)
@@ -144,6 +146,7 @@ std::string checkTexts(const Controller& c) {
 
 std::string checkChannels(std::size_t ci, const Controller& c) {
     std::set<std::uint32_t> addresses;
+    std::set<std::uint8_t> numbers;
     for (std::size_t i = 0; i < c.channels.size(); ++i) {
         const Channel& ch = c.channels[i];
         // The access library falls back to 0x20000 when a channel cannot be
@@ -151,6 +154,9 @@ std::string checkChannels(std::size_t ci, const Controller& c) {
         if ((ch.address & 0xFFFF) != 0 || (ch.address >> 16) == 0x0002 || (ch.address >> 16) == 0)
             return where(ci, "channel", i) + "address must have a zero low half and a high half other than 0 and 2";
         if (!addresses.insert(ch.address).second) return where(ci, "channel", i) + "address used twice";
+        // Device values carry the channel's number and each device's LUN in 4 bits.
+        if (ch.number > kMaxChannelNumber) return where(ci, "channel", i) + "number above 15";
+        if (!numbers.insert(ch.number).second) return where(ci, "channel", i) + "number used twice";
         for (std::size_t k = 0; k < ch.devices.size(); ++k) {
             const PhysicalDevice& d = ch.devices[k];
             if (d.target >= ch.targets) return where(ci, "channel", i) + "device target beyond the channel";
@@ -158,6 +164,7 @@ std::string checkChannels(std::size_t ci, const Controller& c) {
                 std::make_pair(ch.devices[k - 1].target, ch.devices[k - 1].lun) >= std::make_pair(d.target, d.lun))
                 return where(ci, "channel", i) + "devices not sorted by target or listed twice";
             if (d.sectorSize == 0) return where(ci, "channel", i) + "device with sector size 0";
+            if (d.lun > kMaxLun) return where(ci, "channel", i) + "device LUN above 15";
         }
     }
     return {};
@@ -192,6 +199,8 @@ std::string checkDrives(std::size_t ci, const Controller& c) {
     std::set<std::uint16_t> hosts;
     for (const HostDrive& h : c.hostDrives) {
         if (!hosts.insert(h.number).second) return where(ci, "host drive", h.number) + "number used twice";
+        // Host-drive list entries carry both numbers in a byte.
+        if (h.number > 0xFF || h.drive > 0xFF) return where(ci, "host drive", h.number) + "number above 255";
         if (!findLogicalDrive(c, h.drive) && !findArrayDrive(c, h.drive) && !findMirrorDrive(c, h.drive))
             return where(ci, "host drive", h.number) + "no drive under it";
     }

@@ -20,7 +20,38 @@ auto findDeviceIn(C& c, DeviceRef ref) -> decltype(&c.channels.front().devices.f
     return nullptr;
 }
 
+template <class C>
+auto channelByNumberIn(C& c, std::uint32_t number) -> decltype(&c.channels.front()) {
+    for (auto& ch : c.channels)
+        if (ch.number == number) return &ch;
+    return nullptr;
+}
+
+template <class C, class Ch>
+auto deviceAtAddressIn(C& c, std::uint32_t address, Ch** channel) -> decltype(&c.channels.front().devices.front()) {
+    const std::uint32_t high = address & 0xFFFF0000u;
+    for (auto& ch : c.channels) {
+        if (high != (ch.address & 0xFFFF0000u) && high != kUndescribedChannels) continue;
+        for (auto& d : ch.devices) {
+            if (deviceValue(ch, d) != (address & 0xFFFFu)) continue;
+            if (channel) *channel = &ch;
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+Channel* channelByNumber(Controller& c, std::uint32_t number) { return channelByNumberIn(c, number); }
+const Channel* channelByNumber(const Controller& c, std::uint32_t number) { return channelByNumberIn(c, number); }
+
+PhysicalDevice* deviceAtAddress(Controller& c, std::uint32_t address, Channel** channel) {
+    return deviceAtAddressIn(c, address, channel);
+}
+const PhysicalDevice* deviceAtAddress(const Controller& c, std::uint32_t address, const Channel** channel) {
+    return deviceAtAddressIn(c, address, channel);
+}
 
 void sortDevices(Channel& channel) {
     std::sort(channel.devices.begin(), channel.devices.end(), [](const PhysicalDevice& a, const PhysicalDevice& b) {

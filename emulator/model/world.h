@@ -89,6 +89,7 @@ struct Channel {
     std::uint16_t word = 0;               // the channel word of the channel description
     std::uint8_t ownId = 7;               // the controller's own target ID on the channel
     std::uint8_t targets = 16;            // number of targets the channel addresses
+    std::uint8_t flag = 0;                // the flag byte of the channel's device count
     std::vector<PhysicalDevice> devices;  // sorted by target, then LUN
 };
 
@@ -157,6 +158,7 @@ struct HostDrive {
     std::uint64_t capacity = 0;  // sectors
     std::string name;
     bool clusterOwned = false;
+    std::uint8_t attributes = 0;  // bit 0 write-back cache off, bit 1 write protected, bit 2 no transaction tracking
     IoCounters io;
 };
 
@@ -422,10 +424,32 @@ inline std::uint8_t firmwareSubVersion(const Controller& c) { return static_cast
 // byte; from 42 on the controller exchanges the wide drive lists.
 inline bool isWide(const Controller& c) { return firmwareMinor(c) >= 42; }
 
-// The 16-bit value a channel's device list holds for a device.
-inline std::uint16_t deviceValue(const PhysicalDevice& d) {
-    return static_cast<std::uint16_t>((d.lun << 8) | d.target);
+// The 16-bit value a channel's device list holds for a device: the
+// channel's own number, the LUN and the target. It names the channel too,
+// so that the device address of a controller whose channels go undescribed
+// (kUndescribedChannels | value) still finds its device.
+inline constexpr unsigned kValueChannelShift = 12;
+inline constexpr unsigned kValueLunShift = 8;
+inline constexpr std::uint8_t kMaxChannelNumber = 15;
+inline constexpr std::uint8_t kMaxLun = 15;
+inline std::uint16_t deviceValue(const Channel& ch, const PhysicalDevice& d) {
+    return static_cast<std::uint16_t>((ch.number << kValueChannelShift) | (d.lun << kValueLunShift) | d.target);
 }
+// The value's LUN and target alone, without the channel.
+inline std::uint16_t deviceValue(const PhysicalDevice& d) {
+    return static_cast<std::uint16_t>((d.lun << kValueLunShift) | d.target);
+}
+// The high half of the address that names channels by their own number.
+inline constexpr std::uint32_t kUndescribedChannels = 0x20000;
+
+// The channel with the controller's own number.
+Channel* channelByNumber(Controller& c, std::uint32_t number);
+const Channel* channelByNumber(const Controller& c, std::uint32_t number);
+// The device a device address names: the high half of its channel's
+// address, or kUndescribedChannels, with its device value.
+PhysicalDevice* deviceAtAddress(Controller& c, std::uint32_t address, Channel** channel = nullptr);
+const PhysicalDevice* deviceAtAddress(const Controller& c, std::uint32_t address,
+                                      const Channel** channel = nullptr);
 
 // Keeps a channel's device list in its order: by target, then LUN.
 void sortDevices(Channel& channel);

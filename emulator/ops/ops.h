@@ -79,9 +79,12 @@ struct OpEntry {
 // The families, each defined in its own file.
 std::span<const OpEntry> batteryOps();
 std::span<const OpEntry> cacheOps();
+std::span<const OpEntry> channelOps();
 std::span<const OpEntry> controllerOps();
+std::span<const OpEntry> deviceOps();
 std::span<const OpEntry> infoPageOps();
 std::span<const OpEntry> driveInfoOps();
+std::span<const OpEntry> hostDriveOps();
 
 // Every registered opcode, sorted; and the look-up the driver uses.
 std::span<const OpEntry> allOps();

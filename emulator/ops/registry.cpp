@@ -16,9 +16,12 @@ using Family = std::span<const OpEntry> (*)();
 constexpr Family kFamilies[] = {
     batteryOps,
     cacheOps,
+    channelOps,
     controllerOps,
+    deviceOps,
     infoPageOps,
     driveInfoOps,
+    hostDriveOps,
 };
 
 std::vector<OpEntry> buildTable() {

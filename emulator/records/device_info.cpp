@@ -1,0 +1,92 @@
+#include "records/device_info.h"
+
+#include <rqdx/le_bytes.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+namespace rqdxemu::deviceinfo {
+
+namespace {
+
+namespace r = rqdx::deviceinfo;
+
+constexpr std::uint32_t kRateFibre = 200000;  // thousandths of MB/s
+constexpr std::uint32_t kRateSata = 150000;
+constexpr std::uint16_t kFrameSize = 2048;
+constexpr std::uint8_t kTransferWide = 0x10;
+
+// The transfer rate of a parallel SCSI bus by its speed class.
+std::uint32_t scsiRate(std::uint8_t busType) {
+    constexpr std::uint32_t kRates[] = {5000, 10000, 20000, 40000, 80000, 160000, 320000, 320000, 320000};
+    const std::size_t i = std::clamp<std::size_t>(busType, 4, 12) - 4;
+    return kRates[i];
+}
+
+std::uint32_t rateOf(const Channel& ch) {
+    if (ch.type == kChannelFibre) return kRateFibre;
+    if (ch.type == kChannelSata) return kRateSata;
+    return scsiRate(ch.busType);
+}
+
+void putText(std::uint8_t* p, std::size_t offset, std::size_t size, const std::string& text) {
+    std::memcpy(p + offset, text.data(), std::min(text.size(), size));
+}
+
+// A stable world wide name of the disk for fibre channels.
+std::uint64_t worldWideName(const PhysicalDevice& d) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : d.vendor + '/' + d.product + '/' + d.serial) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3ull;
+    return (hash & 0x0FFFFFFFFFFFFFFFull) | 0x2000000000000000ull;
+}
+
+
+}  // namespace
+
+Record encode(const Channel& ch, const PhysicalDevice& d) {
+    Record b{};
+    std::uint8_t* p = b.data();
+    const bool disk = d.type == kDeviceTypeDisk;
+    putText(p, r::kVendor, r::kVendorSize, d.vendor);
+    putText(p, r::kProduct, r::kProductSize, d.product);
+    putText(p, r::kRevision, r::kRevisionSize, d.revision);
+    le::put32(p, r::kTransferRate, rateOf(ch));
+    le::put32(p, r::kLogicalDrive, d.owner);
+    le::put32(p, r::kCapacity, static_cast<std::uint32_t>(std::min<std::uint64_t>(d.capacity, 0xFFFFFFFFu)));
+    le::put16(p, r::kSectorSize, static_cast<std::uint16_t>(d.sectorSize));
+    le::put8(p, r::kReady, d.state == DeviceState::ready);
+    le::put8(p, r::kInitialized, disk);
+    le::put8(p, r::kType, d.type);
+    if (ch.type != kChannelSata && ch.type != kChannelFibre) {
+        le::put8(p, r::kTransferFlags, kTransferWide);
+        le::put8(p, r::kSynchronous, 1);
+        le::put8(p, r::kDisconnect, 1);
+        le::put8(p, r::kTaggedQueues, disk);
+    }
+    le::put8(p, r::kTargetId, d.target);
+    le::put8(p, r::kLun, d.lun);
+    if (ch.type == kChannelFibre) {
+        le::put8(p, r::kFibre, 1);
+        le::put16(p, r::kFrameSize, kFrameSize);
+        const std::uint64_t name = worldWideName(d);
+        le::put32(p, r::kWorldWideName, static_cast<std::uint32_t>(name >> 32));
+        le::put32(p, r::kWorldWideName + 4, static_cast<std::uint32_t>(name));
+    }
+    if (disk) le::put8(p, r::kFormat, d.oldFormat ? r::kFormatOld : r::kFormatCurrent);
+    le::put32(p, r::kTotalCapacity, static_cast<std::uint32_t>(std::min<std::uint64_t>(d.capacity, 0xFFFFFFFFu)));
+    le::put32(p, r::kSmartStatus, disk ? 0 : 0xFFFFFFFFu);
+    return b;
+}
+
+Record encodeFor(std::uint32_t version, const Channel& ch, const PhysicalDevice& d) {
+    const Record full = encode(ch, d);
+    const auto moves = r::olderLayout(version);
+    if (moves.empty()) return full;
+    Record wire{};
+    for (const r::Move& m : moves) std::memcpy(wire.data() + m.wire, full.data() + m.record, m.width);
+    return wire;
+}
+
+}  // namespace rqdxemu::deviceinfo
