@@ -3,8 +3,9 @@
 #include <krxlib/krxstatus.h>
 #include <pavona/format.h>
 
-#include "console_box.h"
+#include "colors.h"
 #include "messages.h"
+#include "my_menu.h"
 
 namespace {
 
@@ -129,5 +130,5 @@ const char* FormatErrorText(std::uint32_t errorWord, char* buffer, std::size_t c
 void Error(std::uint32_t errorWord) {
     char text[kScratchPadSize];
     FormatErrorText(errorWord, text, sizeof text);
-    ShowConsoleBox(text, DescribeError(errorWord).colorSet, 1, nullptr);
+    MBoxAnyKey(text, DescribeError(errorWord).colorSet == kSetError ? 1 : 0, 1);
 }
