@@ -72,9 +72,9 @@ int CReportText::Create(const char* fileName, bool overwrite) {
 }
 
 int CReportText::Close() {
-    if (file_) std::fclose(file_);
+    const bool lost = file_ && std::fclose(file_) != 0;
     file_ = nullptr;
-    return 0;
+    return lost ? kCannotWrite : 0;
 }
 
 bool CReportText::Indent() {

@@ -24,6 +24,7 @@ public:
     // The code Create gives when the file cannot be had; the report adds the
     // object model's class to it.
     static constexpr int kCannotCreate = 5;
+    static constexpr int kCannotWrite = 6;
     static constexpr int kMaxIndentLevel = 3;
     static constexpr int kIndentWidth = 4;
     static constexpr int kDefaultWidth = 80;
@@ -53,7 +54,9 @@ public:
     // An existing regular file is emptied only with overwrite. A file still
     // open from an earlier Create is closed first.
     int Create(const char* fileName, bool overwrite);
-    // Closes the file if one is open; returns 0.
+    // Closes the file if one is open; returns 0, or kCannotWrite when what
+    // was still buffered could not be written (a full disk), so a report cut
+    // short is never taken for a complete one.
     int Close();
 
     // One level in or out; false, with no change, at level 3 or 0.

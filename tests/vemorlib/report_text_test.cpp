@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -352,6 +354,27 @@ TEST_F(ReportFile, OnlyRegularFilesAreWritten) {
     EXPECT_EQ(r.Create(nullptr, true), CReportText::kCannotCreate);
     EXPECT_FALSE(r.Exists(nullptr));
     EXPECT_LT(r.WriteLine("nowhere"), 0);
+}
+
+TEST_F(ReportFile, ALineLostAtCloseIsReported) {
+    // A file size limit makes the buffered line fail when it is written out.
+    const std::string path = Path("full.txt");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 8;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            CReportText r;
+            const bool created = r.Create(path.c_str(), false) == 0;
+            r.WriteLine("a line longer than the eight bytes the file may hold");
+            std::exit(created && r.Close() == CReportText::kCannotWrite ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    CReportText r;
+    ASSERT_EQ(r.Create(Path("fine.txt").c_str(), false), 0);
+    r.WriteLine("fits");
+    EXPECT_EQ(r.Close(), 0);
 }
 
 }  // namespace
