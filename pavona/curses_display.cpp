@@ -81,6 +81,10 @@ public:
     int ReadKey(bool wait) override {
         nodelay(stdscr, wait ? FALSE : TRUE);
         int key;
+        // After an interrupt curses may give up on a read or two more
+        // without reading, with errno no longer at EINTR.
+        const unsigned long interruptsAtStart = InterruptCount();
+        int retriesAfterInterrupt = 0;
         for (;;) {
             errno = 0;
             const int code = wgetch(stdscr);
@@ -89,6 +93,7 @@ public:
                 // read off: read again. Anything else while blocking means
                 // the terminal is gone.
                 if (wait && errno == EINTR) continue;
+                if (wait && InterruptCount() != interruptsAtStart && retriesAfterInterrupt++ < 8) continue;
                 key = wait ? kEndOfInput : kNoKey;
                 break;
             }

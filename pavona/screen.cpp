@@ -227,4 +227,10 @@ int IsCursorOn() { return cursorVisible; }
 int GetCursorSize() { return 0; }
 int GetCursorShape() { return 0; }
 void SetCursorShape(int) {}
-void OnInterrupt(int) {}
+namespace {
+volatile std::sig_atomic_t interrupts = 0;
+}
+
+unsigned long pavona::InterruptCount() { return static_cast<unsigned long>(interrupts); }
+
+void OnInterrupt(int) { interrupts = interrupts + 1; }

@@ -21,6 +21,11 @@ void PrepareTerminalEnvironment(const char* terminfoRoot);
 // (at terminal start and end).
 void ResetKeyRing();
 
+// Interrupts caught while the screen runs (the interrupt key): a blocking key
+// read that a signal breaks off compares it, because curses need not leave
+// errno at EINTR by the time the read returns.
+unsigned long InterruptCount();
+
 // After the terminal changed size, sends every cell to it again, so that what
 // the terminal lost reappears without waiting for the next output.
 void RepaintIfResized();
