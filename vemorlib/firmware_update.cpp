@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,8 +182,9 @@ bool CFirmwareUpdate::CheckHeader(const FirmwareFileRecord& record, std::uint32_
     if (version > kAdditionalFlashImage) flashSize += static_cast<std::uint64_t>(facts_.additionalFlashKb) * 1024;
 
     if (facts_.HasFamily()) {
-        // No action table exists for such a family: nothing could be planned.
-        if (facts_.familySelector > kLastFamily) return Fail(vemorErrFirmwareUnsuitable);
+        // A family without an action table could never be planned.
+        std::uint8_t actions[FirmwareComponentHeader::kTypes];
+        if (!FirmwareActionTable(facts_, record.ImageVersion(), actions)) return Fail(vemorErrFirmwareUnsuitable);
         if (!MajorAccepted(record.ImageMajor(), facts_.ImageType())) return Fail(vemorErrLevelUnsupported);
         if ((minimum & kLow24) && version < (minimum & kLow24)) return Fail(vemorErrFirmwareUnsuitable);
         if ((maximum & kLow24) && version > (maximum & kLow24)) return Fail(vemorErrFirmwareUnsuitable);
@@ -193,4 +196,84 @@ bool CFirmwareUpdate::CheckHeader(const FirmwareFileRecord& record, std::uint32_
     for (const SuitabilityRule& rule : kSuitability)
         if (RuleRefuses(rule, facts_, flashSize, version)) return Fail(vemorErrFirmwareUnsuitable);
     return true;
+}
+
+namespace {
+
+using ActionRow = std::uint8_t[FirmwareComponentHeader::kTypes];
+
+// Default actions by bus class; entries 30..34 are forced to "not written".
+constexpr ActionRow kBusTableA = {2, 1, 2, 2, 1, 2, 2, 2, 2, 1, 2, 2, 2, 0, 3, 1, 2, 1,
+                                  2, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0};
+constexpr ActionRow kBusTableB = {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2,
+                                  131, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 2, 2, 2, 2, 0};
+
+// Actions by firmware family selector, rows 0..16.
+constexpr ActionRow kFamilyTable[] = {
+    {2, 1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 1, 2, 2, 1, 2, 2, 2, 2, 1, 2, 1, 1, 1, 1, 2, 1, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 1, 2, 2, 1, 2, 2, 2, 2, 1, 2, 1, 1, 1, 1, 2, 1, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 1, 1, 2, 1, 2, 2, 2, 1, 1, 2, 1, 1, 1, 1, 2, 2, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 1, 2, 1, 1, 1, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 1, 2, 2, 1, 2, 2, 2, 2, 1, 2, 2, 2, 0, 3, 1, 2, 1, 2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 1, 2, 2, 1, 2, 2, 2, 2, 1, 2, 2, 2, 0, 3, 1, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 131, 2, 2, 1, 2, 1, 1, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 131, 2, 2, 1, 2, 1, 1, 3, 1, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 131, 2, 2, 2, 2, 1, 1, 3, 1, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 131, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 1, 2, 2, 2, 2},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 1, 1, 1, 2, 1},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 1, 1, 1, 2, 1},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 2, 1, 1, 2, 2},
+    {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1},
+};
+static_assert(std::size(kFamilyTable) == kLastFamily + 1);
+
+constexpr std::uint32_t kBoardFamily12 = 515;
+constexpr std::uint32_t kBoardFamily14 = 516;
+constexpr std::uint32_t kLastRow12Image = 0x21FFFF;
+constexpr std::uint32_t kLastType34Image = 0x23FFFF;
+
+}  // namespace
+
+bool FirmwareActionTable(const FirmwareControllerFacts& facts, std::uint32_t imageVersion,
+                         std::uint8_t* actions) {
+    constexpr std::size_t kTypes = FirmwareComponentHeader::kTypes;
+    const std::uint32_t version = imageVersion & kLow24;
+    if (facts.HasFamily()) {
+        unsigned row = facts.familySelector;
+        if (facts.boardId == kBoardFamily12 || facts.boardId == kBoardFamily14) row = version > kLastRow12Image ? 14 : 12;
+        if (row > kLastFamily) return false;
+        std::memcpy(actions, kFamilyTable[row], kTypes);
+        if (facts.boardId == kBoardFamily14 && version <= kLastType34Image) actions[34] = 2;
+        return true;
+    }
+    const bool tableA = facts.busClass == 34 || facts.busClass == 35;
+    std::memcpy(actions, tableA ? kBusTableA : kBusTableB, kTypes);
+    for (std::size_t type = 30; type < kTypes; ++type) actions[type] = 2;
+    if (facts.busClass == 35) {
+        actions[17] = 2;
+        actions[18] = 1;
+    }
+    if (facts.busClass == 37) actions[26] = 1;
+    return true;
+}
+
+krxStatus CheckFirmwareImage(const std::uint8_t* image, std::size_t size, const std::uint8_t* actions,
+                             std::vector<FirmwareComponent>* chain) {
+    chain->clear();
+    if (!image || size < fh::kSize) return vemorErrFileOpen;
+    if ((size - fh::kSize) % 4 != 0) return vemorErrChecksum;
+    if (!FirmwareChecksumHolds(image, FirmwareWordSum(image + fh::kSize, size - fh::kSize))) return vemorErrChecksum;
+    std::vector<FirmwareComponent> walked;
+    if (krxStatus status = ValidateFirmwareImage(image, size, &walked); status != krxSuccess) return status;
+    // Each required type counts once, however often the file holds it, so a
+    // repeated component cannot stand in for a missing one.
+    bool present[FirmwareComponentHeader::kTypes] = {};
+    for (const FirmwareComponent& c : walked) present[c.type] = true;
+    for (int type = 0; type < FirmwareComponentHeader::kTypes; ++type)
+        if (actions[type] == 1 && !present[type]) return vemorErrComponentMissing;
+    *chain = std::move(walked);
+    return krxSuccess;
 }

@@ -132,6 +132,21 @@ bool FirmwareChecksumHolds(const std::uint8_t* header, std::uint32_t bodySum);
 krxStatus ValidateFirmwareImage(const std::uint8_t* image, std::size_t size,
                                 std::vector<FirmwareComponent>* out);
 
+struct FirmwareControllerFacts;
+
+// Fills the 35 component actions (low 7 bits: 0 keep, 1 required, 2 not
+// written, 3 optional; bit 7: bank 2) for an image on this controller; false
+// when its family selector has no action table.
+bool FirmwareActionTable(const FirmwareControllerFacts& facts, std::uint32_t imageVersion, std::uint8_t* actions);
+
+// The checks of a whole image before anything is written: vemorErrFileOpen
+// below a header, vemorErrChecksum unless the body is whole words and either
+// checksum form holds, the refusals of ValidateFirmwareImage, and
+// vemorErrComponentMissing unless every type whose action is exactly 1 is
+// present. On success chain holds the components.
+krxStatus CheckFirmwareImage(const std::uint8_t* image, std::size_t size, const std::uint8_t* actions,
+                             std::vector<FirmwareComponent>* chain);
+
 // What the firmware update needs to know about the controller, named by role.
 struct FirmwareControllerFacts {
     static constexpr std::size_t kPatternSize = 16;
