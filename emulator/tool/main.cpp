@@ -70,18 +70,18 @@ bool parseArgs(const std::vector<std::string>& raw, const std::vector<OptionSpec
             out.words.push_back(a);
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const auto& s : specs)
-            if (a == s.name) spec = &s;
-        if (!spec) {
+            if (a == s.name) known = &s;
+        if (!known) {
             error = "unknown option " + a;
             return false;
         }
-        if (spec->takesValue && i + 1 >= raw.size()) {
+        if (known->takesValue && i + 1 >= raw.size()) {
             error = a + " needs a value";
             return false;
         }
-        out.options[a] = spec->takesValue ? raw[++i] : "";
+        out.options[a] = known->takesValue ? raw[++i] : "";
     }
     return true;
 }
