@@ -1,6 +1,8 @@
 // wybd: the remote configuration daemon.
 #include "cmdline_zor.h"
+#include "execute_forked.h"
 #include "server.h"
+#include "trap_zor.h"
 #include "zordconf.h"
 
 #include <rqdx/le_bytes.h>
@@ -14,8 +16,18 @@ constexpr const char kProgram[] = "wybd";
 // Everything after the fork; the result is the exit status.
 int runDetached() {
     if (server_init() != 0) return 1;
-    // The event actions (external command, traps) start here.
+    if (execute_init() != 0) {
+        server_cleanup();
+        return 1;
+    }
+    if (bTraps && trap_init() != 0) {
+        execute_cleanup();
+        server_cleanup();
+        return 1;
+    }
     server_main();
+    execute_cleanup();
+    trap_cleanup();
     server_cleanup();
     return 0;
 }

@@ -27,3 +27,22 @@ public:
 private:
     const log_sink* previous_;
 };
+
+// A log sink that appends "<priority> text" lines to a file, opening it for
+// every line, so that forked children (which close every descriptor) log to
+// it too. The file is created world-writable for children that changed user.
+class FileLog {
+public:
+    explicit FileLog(const std::string& path);
+    ~FileLog();
+    FileLog(const FileLog&) = delete;
+    FileLog& operator=(const FileLog&) = delete;
+
+    std::vector<LoggedLine> lines() const;
+
+private:
+    const log_sink* previous_;
+};
+
+// The lines a FileLog wrote to the file.
+std::vector<LoggedLine> readLoggedLines(const std::string& path);
