@@ -1,6 +1,11 @@
 #include <vemorlib/edition.h>
 
 #include <rqdx/le_bytes.h>
+#include <vemorlib/vemor.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
 
 using namespace EditionLayout;
 
@@ -40,4 +45,78 @@ const EditionRecord& EditionBrandedRecord() {
 const EditionRecord& EditionNeutralRecord() {
     static const EditionRecord record("", "RAID Console", "RAID Console Plus", kBrandedNotice);
     return record;
+}
+
+// ---- the edition in force ----------------------------------------------
+
+namespace {
+
+constexpr const char* kMakerProgram = "ZORCON";
+
+std::unique_ptr<CEdition>& TheEdition() {
+    static std::unique_ptr<CEdition> edition;
+    return edition;
+}
+
+// Whether the name, upper-cased, contains what (upper case).
+bool ContainsUpper(const char* name, const char* what) {
+    if (!name) return false;
+    const std::size_t n = std::strlen(name);
+    const std::size_t m = std::strlen(what);
+    for (std::size_t i = 0; i + m <= n; ++i) {
+        std::size_t k = 0;
+        while (k < m && std::toupper(static_cast<unsigned char>(name[i + k])) == what[k]) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CEdition::CEdition() : current_(EditionNeutralRecord()), effective_(EditionNeutralRecord()) {}
+
+CEdition& CEdition::Instance() {
+    auto& edition = TheEdition();
+    if (!edition) edition.reset(new CEdition());
+    return *edition;
+}
+
+void CEdition::Destroy() { TheEdition().reset(); }
+
+void CEdition::SetRecord(const EditionRecord& record) {
+    current_ = record;
+    effective_ = record;
+}
+
+void CEdition::SetFromControllers(const CMachine& machine) { SetRecord(machine.GetCommonBranding()); }
+
+void CEdition::ChooseAtStartup(const char* programName, const CMachine& machine) {
+    if (ContainsUpper(programName, kMakerProgram)) {
+        SetMakerEdition();
+        Disable();
+    } else {
+        SetFromControllers(machine);
+    }
+}
+
+void CEdition::UseControllerBranding(const CController& controller) {
+    if (!enabled_) return;
+    controllerBranding_ = 1;
+    effective_ = controller.GetEdition();
+}
+
+void CEdition::UseOwnBranding() {
+    if (!enabled_) return;
+    controllerBranding_ = 0;
+    effective_ = current_;
+}
+
+const char* CEdition::GetField(int n) const {
+    switch (n) {
+        case kFieldVendor: return effective_.GetVendor();
+        case kFieldTitle: return effective_.GetTitle();
+        case kFieldProduct: return effective_.GetProduct();
+        case kFieldNotice: return effective_.GetNotice();
+        default: return nullptr;
+    }
 }

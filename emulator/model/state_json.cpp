@@ -73,7 +73,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ErrorCounters, mediaErrors, othe
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, target, lun, type, vendor, product, revision, serial,
                                                 capacity, sectorSize, state, owner, oldFormat, locked, errors, io)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, address, word, ownId, targets, flag,
-                                                devices)
+                                                faultBus, devices)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeviceRef, channel, target, lun)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LogicalDrive, number, kind, state, members, capacity, name, hotFix,
                                                 removable, readOnly, io)
@@ -84,13 +84,15 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MirrorDrive, number, state, comp
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned,
                                                 attributes, io)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnclosureSlot, target, used)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Enclosure, channel, target, vendor, product, revision, slots, fans,
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Enclosure, kind, channel, target, vendor, product, revision, slots, fans,
                                                 powerSupplies, temperatureSensors, temperature, alarm)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Battery, supported, present, firmware, manufacturer, chargePercent,
                                                 voltage, temperature, designCapacity, cycles, charging)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FlashArea, id, name, sizeKb, imageVersion, bytesWritten)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Flash, baseKb, extensionKb, areas, open, handle)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Firmware, level, parameterHigh, version, build)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Flash, baseKb, extensionKb, firmwareBase, secondBase, separateBios,
+                                                areas, open, handle)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Firmware, level, parameterHigh, version, build, minimumUpdate,
+                                                imageType, filePattern, family)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(BusIdentity, code, pciBus, pciDevice, pciFunction, deviceId, family,
                                                 boardSubType, subsystemVendor, subsystemId, interruptLine)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheSettings, cacheOn, delayedWrite)
@@ -105,11 +107,24 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ConfigModeAnnouncement, mode, ph
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ActiveConfigMode, mode, callerValue, timeout, since)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ConfigModes, announcements, unmatchedEnds, active, recent)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DriverValue, selector, value)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RaidLevels, chaining, raid0, raid1, raid4, raid5, raid10)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Board, ramType, ramCheck, ramSpeed, memoryBus64, primaryPci64,
+                                                secondaryPci64, primaryPciSpeed, secondaryPciSpeed, acpi, processorId,
+                                                processorStepping)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Capabilities, safte, cluster, vendor, reservedArea, nonBuildMode)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Branding, vendor, title, product, recordLength)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheTuning, eventHit, readAhead, addFlushProcs, useXorEngine, numSets,
+                                                blockSize, parityFraction, maxReadAheadProcs, minReadAheadDepth,
+                                                maxReadAheadDepth, readAheadFactor, maxBlocks, flushStartRate,
+                                                maxTimeStopped, maxAgeDirty, strategy1Threshold, strategy2Length,
+                                                strategy2Count, minPercentDirty)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AdvancedCache, active, sets)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, name, serialNumber, firmware, cacheSize, cacheBanks,
                                                 hardware, cache, bus, battery, flash, driverValues, channels,
                                                 logicalDrives, arrayDrives, mirrorDrives, hostDrives, enclosures,
                                                 config1, config2, statistics, statisticsClock, locks, hotPlug,
-                                                driverHotPlug, configModes)
+                                                driverHotPlug, configModes, raid, board, capabilities, branding,
+                                                advancedCache, audibleAlarm, nonBuild, logWord)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Event, id, first, last, count, source, index, application, data, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EventLog, nextId, capacity, delivered, events)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LongOperation, id, kind, controller, object, start, duration, argument)
@@ -134,7 +149,12 @@ std::string checkTexts(const Controller& c) {
         std::size_t max;
         const char* what;
     };
-    const Limit limits[] = {{&c.name, 16, "controller name"}};
+    const Limit limits[] = {{&c.name, 16, "controller name"},
+                            {&c.capabilities.vendor, 64, "vendor text"},
+                            {&c.branding.vendor, 32, "branding vendor"},
+                            {&c.branding.title, 32, "branding title"},
+                            {&c.branding.product, 32, "branding product"},
+                            {&c.firmware.filePattern, 16, "firmware file pattern"}};
     for (const auto& l : limits)
         if (l.text->size() > l.max) return std::string(l.what) + " longer than " + std::to_string(l.max);
     for (const auto& ch : c.channels)

@@ -54,6 +54,7 @@ struct ErrorCounters {
 };
 
 inline constexpr std::uint8_t kDeviceTypeDisk = 0;
+inline constexpr std::uint8_t kDeviceTypeProcessor = 3;  // an enclosure's own target
 inline constexpr std::uint8_t kDeviceTypeIoProcessor = 131;
 
 struct PhysicalDevice {
@@ -90,6 +91,7 @@ struct Channel {
     std::uint8_t ownId = 7;               // the controller's own target ID on the channel
     std::uint8_t targets = 16;            // number of targets the channel addresses
     std::uint8_t flag = 0;                // the flag byte of the channel's device count
+    bool faultBus = false;                // a fault bus runs along the channel
     std::vector<PhysicalDevice> devices;  // sorted by target, then LUN
 };
 
@@ -169,7 +171,11 @@ struct EnclosureSlot {
     bool used = false;
 };
 
+inline constexpr std::uint8_t kEnclosureSafte = 1;
+inline constexpr std::uint8_t kEnclosureFaultBus = 3;  // non-intelligent, on the fault bus
+
 struct Enclosure {
+    std::uint8_t kind = kEnclosureSafte;
     std::uint8_t channel = 0;
     std::uint8_t target = 0;
     std::string vendor;
@@ -208,6 +214,11 @@ struct FlashArea {
 struct Flash {
     std::uint32_t baseKb = 0;
     std::uint32_t extensionKb = 0;  // 0: not present
+    // Where the flash-area records place the firmware area (in the base
+    // flash) and the second area (in the extension flash, none without one).
+    std::uint32_t firmwareBase = 0x00100000;
+    std::uint32_t secondBase = 0x00400000;
+    bool separateBios = false;  // the BIOS components have an area of their own
     std::vector<FlashArea> areas;
     bool open = false;
     std::uint32_t handle = 0;
@@ -218,6 +229,12 @@ struct Firmware {
     std::uint16_t parameterHigh = 0;  // with the level forms the parameter version word
     std::uint32_t version = 0;        // byte 3 major, byte 2 minor, byte 0 sub-version
     std::uint32_t build = 0;
+    // What an update may bring: the oldest version (low 24 bits) and the
+    // image type; the controller's own file-name pattern; its family (255 none).
+    std::uint32_t minimumUpdate = 0;
+    std::uint8_t imageType = 0;
+    std::string filePattern;  // at most 16 characters
+    std::uint8_t family = 255;
 };
 
 // The controller's PCI bus identity, as the driver reports it.
@@ -315,6 +332,83 @@ struct Hardware {
     std::uint8_t eccParity = 2;  // ECC/parity support
 };
 
+
+// ---- what the controller tells of itself ---------------------------------
+
+// The RAID levels the firmware builds. Firmware without levels 4 and 5 is
+// not RAID firmware.
+struct RaidLevels {
+    bool chaining = true;
+    bool raid0 = true;
+    bool raid1 = true;
+    bool raid4 = true;
+    bool raid5 = true;
+    bool raid10 = true;
+};
+
+// Memory, buses and processor of the board.
+struct Board {
+    std::uint8_t ramType = 5;   // 0 30-pin, 1 FPM, 2 FPM i., 3 EDO, 4 BEDO, 5 SDRAM
+    std::uint8_t ramCheck = 2;  // 1 parity, 2 ECC
+    std::uint8_t ramSpeed = 10; // ns, 0 unknown
+    bool memoryBus64 = true;
+    bool primaryPci64 = true;
+    bool secondaryPci64 = false;
+    std::uint8_t primaryPciSpeed = 1;  // 0 33 MHz, 1 66 MHz
+    std::uint8_t secondaryPciSpeed = 0;
+    bool acpi = true;
+    std::uint32_t processorId = 0x00690002;
+    std::uint32_t processorStepping = 0x00000001;
+};
+
+// Features and rules the firmware reports beyond its information record.
+struct Capabilities {
+    bool safte = false;              // SAF-TE enclosures supported
+    bool cluster = false;            // the cluster features
+    std::string vendor;              // the controller record's vendor text, at most 64 characters
+    std::uint32_t reservedArea = 0;  // bytes kept at the start of every drive
+    bool nonBuildMode = false;       // Non-Build mode offered
+};
+
+// The controller's own branding: the texts of its edition record and how
+// much of the record it fills (a full record is 748 bytes). Its edition id
+// is the PCI device id.
+struct Branding {
+    std::string vendor;   // at most 32 characters
+    std::string title;    // title part, at most 32
+    std::string product;  // product part, at most 32
+    std::uint32_t recordLength = 748;
+};
+
+// One advanced cache parameter set.
+struct CacheTuning {
+    bool eventHit = false;
+    bool readAhead = true;
+    bool addFlushProcs = true;
+    bool useXorEngine = true;
+    std::uint32_t numSets = 4;
+    std::uint32_t blockSize = 16;
+    std::uint32_t parityFraction = 10;
+    std::uint32_t maxReadAheadProcs = 4;
+    std::uint32_t minReadAheadDepth = 64;
+    std::uint32_t maxReadAheadDepth = 1024;
+    std::uint32_t readAheadFactor = 2;
+    std::uint32_t maxBlocks = 64;
+    std::uint32_t flushStartRate = 4;
+    std::uint32_t maxTimeStopped = 5000000;  // millionths of a second
+    std::uint32_t maxAgeDirty = 300000000;   // millionths of a second
+    std::uint32_t strategy1Threshold = 4;
+    std::uint32_t strategy2Length = 8;
+    std::uint32_t strategy2Count = 16;
+    std::uint32_t minPercentDirty = 10;
+};
+
+// The parameter sets the controller keeps, by number, and the one in force.
+struct AdvancedCache {
+    std::uint8_t active = 0;
+    std::vector<CacheTuning> sets{CacheTuning{}, CacheTuning{}};
+};
+
 inline constexpr std::size_t kConfigBlockSize = 380;
 
 struct Controller {
@@ -343,6 +437,14 @@ struct Controller {
     HotPlug hotPlug;
     DriverHotPlug driverHotPlug;
     ConfigModes configModes;
+    RaidLevels raid;
+    Board board;
+    Capabilities capabilities;
+    Branding branding;
+    AdvancedCache advancedCache;
+    bool audibleAlarm = true;
+    bool nonBuild = false;     // in Non-Build mode (when offered)
+    std::uint32_t logWord = 0; // the position of the controller's log
 };
 
 // ---- the driver-wide event log -----------------------------------------

@@ -17,6 +17,9 @@ namespace rqdxemu {
 
 inline constexpr std::uint16_t kStatusSuccess = 1;
 inline constexpr std::uint16_t kStatusUnknownOperation = 0xFFFD;  // -3
+inline constexpr std::uint16_t kStatusNoSuchObject = 0xFFFE;      // -2: no such channel, drive, set or area
+inline constexpr std::uint16_t kStatusInvalidRequest = 0xFFFC;    // -4: the request's own words do not fit
+inline constexpr std::uint32_t kObjectController = 0xFFFF;        // the whole controller
 
 // One controller command as the driver hands it on.
 struct Command {
@@ -79,12 +82,16 @@ struct OpEntry {
 // The families, each defined in its own file.
 std::span<const OpEntry> batteryOps();
 std::span<const OpEntry> cacheOps();
+std::span<const OpEntry> channelInfoOps();
 std::span<const OpEntry> channelOps();
 std::span<const OpEntry> controllerOps();
 std::span<const OpEntry> deviceOps();
 std::span<const OpEntry> infoPageOps();
 std::span<const OpEntry> driveInfoOps();
+std::span<const OpEntry> faultBusOps();
 std::span<const OpEntry> hostDriveOps();
+std::span<const OpEntry> identityOps();
+std::span<const OpEntry> settingsOps();
 
 // Every registered opcode, sorted; and the look-up the driver uses.
 std::span<const OpEntry> allOps();

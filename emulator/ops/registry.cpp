@@ -16,12 +16,16 @@ using Family = std::span<const OpEntry> (*)();
 constexpr Family kFamilies[] = {
     batteryOps,
     cacheOps,
+    channelInfoOps,
     channelOps,
     controllerOps,
     deviceOps,
     infoPageOps,
     driveInfoOps,
+    faultBusOps,
     hostDriveOps,
+    identityOps,
+    settingsOps,
 };
 
 std::vector<OpEntry> buildTable() {

@@ -1,18 +1,20 @@
 #include "presets/builders.h"
 
-#include <rqdx/le_bytes.h>
+#include <rqdx/records/edition_source.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "records/config_block.h"
 
 namespace rqdxemu::preset {
 
 namespace {
 
-constexpr std::size_t kConfigLength = 0;
-constexpr std::size_t kConfigChannelByte = 16;  // + channel: own ID in bits 0-2
 constexpr std::uint16_t kChannelAddressBase = 0x0010;
 constexpr std::uint16_t kMakerPciVendor = 0x1C7E;
+constexpr auto kMakerEditionId = static_cast<std::uint16_t>(rqdx::editionsource::kMakerEditionId);
+constexpr auto kFullEditionRecord = static_cast<std::uint32_t>(rqdx::editionsource::kSize);
 
 std::uint64_t memberCapacity(const Controller& c, const std::vector<std::uint16_t>& members) {
     std::uint64_t smallest = UINT64_MAX;
@@ -124,14 +126,49 @@ void addHostDrive(Controller& c, std::uint16_t number) {
     c.hostDrives.push_back(h);
 }
 
+void brandAsMaker(Controller& c) {
+    c.branding = Branding{"Zor", "RAID Console", "RAID Storage Manager", kFullEditionRecord};
+    c.capabilities.vendor = "Zor";
+    c.bus.deviceId = kMakerEditionId;
+}
+
+void brandForKelda(Controller& c) {
+    c.branding = Branding{"Kelda", "RAID Console", "RAID Console Plus", kFullEditionRecord};
+    c.capabilities.vendor = "Kelda";
+}
+
+Enclosure& addSafteEnclosure(Controller& c, std::uint8_t channel, std::uint8_t target, const std::string& product,
+                             const std::string& serial, std::uint8_t slots, std::uint8_t used) {
+    PhysicalDevice processor = makeDisk(target, "TALLIS", product, 0, serial);
+    processor.type = kDeviceTypeProcessor;
+    addDevice(c, channel, processor);
+    c.capabilities.safte = true;
+    Enclosure e;
+    e.channel = channel;
+    e.target = target;
+    e.vendor = "TALLIS";
+    e.product = product;
+    e.revision = "1.10";
+    for (std::uint8_t t = 0; t < slots; ++t) e.slots.push_back(EnclosureSlot{t, t < used});
+    c.enclosures.push_back(e);
+    return c.enclosures.back();
+}
+
+void addFaultBusEnclosure(Controller& c, std::uint8_t channel, const std::string& vendor, const std::string& product,
+                          std::uint8_t slots) {
+    c.channels.at(channel).faultBus = true;
+    Enclosure e;
+    e.kind = kEnclosureFaultBus;
+    e.channel = channel;
+    e.vendor = vendor;
+    e.product = product;
+    for (std::uint8_t t = 0; t < slots; ++t) e.slots.push_back(EnclosureSlot{t, false});
+    c.enclosures.push_back(e);
+}
+
 void setDefaultConfigBlocks(Controller& c) {
-    Bytes block;
-    block.bytes.assign(kConfigBlockSize, 0);
-    le::put32(block.bytes.data(), kConfigLength, kConfigBlockSize);
-    for (std::size_t i = 0; i < c.channels.size(); ++i)
-        le::put8(block.bytes.data(), kConfigChannelByte + i, c.channels[i].ownId & 7);
-    c.config1 = block;
-    c.config2 = block;
+    c.config1 = configblock::defaults(c);
+    c.config2 = c.config1;
 }
 
 World worldOf(std::vector<Controller> controllers) {

@@ -43,6 +43,20 @@ void addArray(Controller& c, std::uint8_t raidLevel, const std::vector<std::uint
 void addMirror(Controller& c, const std::vector<std::uint16_t>& components);
 // A host drive over the whole of the topmost drive of the same number.
 void addHostDrive(Controller& c, std::uint16_t number);
+// The maker's own controllers, with the maker's edition id as their PCI
+// device id, and controllers built for Kelda; both name their firm in the
+// controller record and in their edition source record.
+void brandAsMaker(Controller& c);
+void brandForKelda(Controller& c);
+// A SAF-TE enclosure built by Tallis: its processor device at the
+// target on the channel, and its slots, the first `used` of them holding
+// disks. The controller then supports SAF-TE. The enclosure is returned
+// for its fans, supplies and sensors.
+Enclosure& addSafteEnclosure(Controller& c, std::uint8_t channel, std::uint8_t target, const std::string& product,
+                             const std::string& serial, std::uint8_t slots, std::uint8_t used);
+// An enclosure on the controller's fault bus, which runs along the channel.
+void addFaultBusEnclosure(Controller& c, std::uint8_t channel, const std::string& vendor, const std::string& product,
+                          std::uint8_t slots);
 // Both configuration blocks as the controller's defaults make them.
 void setDefaultConfigBlocks(Controller& c);
 // A world of the given controllers, each with its default configuration blocks.

@@ -8,8 +8,15 @@ constexpr PresetInfo kPresets[] = {
      buildDefaultPreset},
     {"single", "one controller, one SCSI channel, three free disks", buildSinglePreset},
     {"empty", "a driver without controllers", buildEmptyPreset},
-    {"wide", "one SATA controller whose firmware exchanges the wide drive lists", buildWidePreset},
-    {"old", "one controller of parameter version 262 (the oldest record layouts)", buildOldPreset},
+    {"wide", "one controller of firmware 2.42 (the wide drive lists): two SATA channels and a Fibre Channel loop",
+     buildWidePreset},
+    {"old", "one controller of parameter version 262 (the oldest record layouts), below the supported levels",
+     buildOldPreset},
+    {"legacy", "one controller of firmware 1.18: the old flash protocol and a short edition record", buildLegacyPreset},
+    {"modern", "one of the maker's controllers of firmware 2.40: SAF-TE, battery, cluster, a fault-bus enclosure",
+     buildModernPreset},
+    {"sata", "one controller of firmware 2.30 whose channel 0 is SATA, on a board of bus code 0xFD",
+     buildSataPreset},
 };
 }  // namespace
 

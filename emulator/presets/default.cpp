@@ -1,6 +1,7 @@
 // The rich world: a SCSI controller with a RAID-5 array drive, a mirror
 // drive, an enclosure and free disks of several sizes, and a SATA
-// controller whose firmware exchanges the wide drive lists.
+// controller whose firmware exchanges the wide drive lists; both are built
+// for Kelda and carry its branding.
 #include "presets/builders.h"
 #include "presets/presets.h"
 
@@ -14,15 +15,18 @@ Controller scsiController() {
     Controller c = makeController("RX-6528RS", 0x00C41A07, {2, 32, 5, 0x4A}, 128);
     setPciSlot(c, {1, 3, 0x0201, 0x6528, 11});
     c.battery = Battery{true, true, "1.04", "VOLTARIS", 96, 8150, 31, 1800, 12, false};
+    brandForKelda(c);
     addChannel(c, kChannelScsi, 12);
     addChannel(c, kChannelScsi, 10);
     // Channel A: the array's members, one free disk and the enclosure.
     for (std::uint8_t t = 0; t < 3; ++t)
         addDevice(c, 0, makeDisk(t, "KESTREL", "KS3607LW", k36GB, "3KL0A" + std::to_string(t)));
     addDevice(c, 0, makeDisk(3, "KESTREL", "KS3607LW", k36GB, "3KL0A3"));
-    PhysicalDevice saf = makeDisk(6, "TALLIS", "SAF-TE BAY 8", 0, "TB8-0091");
-    saf.type = 3;  // processor device: the enclosure's own target
-    addDevice(c, 0, saf);
+    Enclosure& e = addSafteEnclosure(c, 0, 6, "SAF-TE BAY 8", "TB8-0091", 8, 4);
+    e.fans = 2;
+    e.powerSupplies = 2;
+    e.temperatureSensors = 1;
+    e.temperature = 28;
     // Channel B: the mirror's two disks and free disks of three sizes.
     addDevice(c, 1, makeDisk(0, "TALLIS", "TL7300UW", k73GB, "TL73M0"));
     addDevice(c, 1, makeDisk(1, "TALLIS", "TL7300UW", k73GB, "TL73M1"));
@@ -36,24 +40,13 @@ Controller scsiController() {
     addDiskDrive(c, 4, {1, 1, 0});
     addMirror(c, {3, 4});
     addHostDrive(c, 3);
-    Enclosure e;
-    e.channel = 0;
-    e.target = 6;
-    e.vendor = "TALLIS";
-    e.product = "SAF-TE BAY 8";
-    e.revision = "1.10";
-    for (std::uint8_t t = 0; t < 8; ++t) e.slots.push_back(EnclosureSlot{t, t < 4});
-    e.fans = 2;
-    e.powerSupplies = 2;
-    e.temperatureSensors = 1;
-    e.temperature = 28;
-    c.enclosures.push_back(e);
     return c;
 }
 
 Controller sataController() {
     Controller c = makeController("RX-4810SA", 0x00D70233, {2, 42, 1, 0x112}, 256);
     setPciSlot(c, {2, 1, 0x0301, 0x4810, 10});
+    brandForKelda(c);
     for (int i = 0; i < 4; ++i) addChannel(c, kChannelSata, kBusTypeSataSinglePort, 1);
     addDevice(c, 0, makeDisk(0, "MERIDIAN", "MS2500AS", k250GB, "MS25S00"));
     addDevice(c, 1, makeDisk(0, "MERIDIAN", "MS2500AS", k250GB, "MS25S01"));

@@ -25,5 +25,8 @@ World buildSinglePreset();
 World buildEmptyPreset();
 World buildWidePreset();
 World buildOldPreset();
+World buildLegacyPreset();
+World buildModernPreset();
+World buildSataPreset();
 
 }  // namespace rqdxemu

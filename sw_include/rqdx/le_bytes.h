@@ -65,4 +65,16 @@ inline std::size_t textLength(const void* base, std::size_t off, std::size_t siz
     return n;
 }
 
+// Copies a text field that need not be terminated into a buffer of outSize
+// bytes: at most size characters of the field and at most outSize-1, always
+// terminated. Returns the number of characters copied.
+inline std::size_t getText(char* out, std::size_t outSize, const void* base, std::size_t off, std::size_t size) {
+    if (!out || outSize == 0) return 0;
+    std::size_t n = textLength(base, off, size);
+    if (n > outSize - 1) n = outSize - 1;
+    std::memcpy(out, static_cast<const char*>(base) + off, n);
+    out[n] = '\0';
+    return n;
+}
+
 }  // namespace le

@@ -2,6 +2,13 @@
 // Construction reads the controller (Refresh); the scan keeps the objects
 // that could be read, and with keepUnsupported also those whose firmware
 // level this program does not support.
+//
+// The object keeps, in fixed fields, everything the console and the report
+// show about the controller itself: the summary of identity and version
+// texts, the raw records read from it, its configuration blocks, its
+// channel table, the advanced cache parameter set, the statistics samples
+// and its edition record. Every text field is terminated within its size,
+// whatever the controller sent.
 #pragma once
 
 #include <vemorlib/edition.h>
@@ -9,9 +16,15 @@
 #include <vemorlib/threadlist.h>
 #include <vemorlib/vemor_base.h>
 
+#include <rqdx/records/channel_info.h>
+#include <rqdx/records/controller_record.h>
+#include <rqdx/records/fibre_channel.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+class IFirmwareProgress;
 
 // The information area: the controller information (0x28), the first 12
 // bytes of the cache information (0x04) and the controller record (0x5F).
@@ -26,24 +39,116 @@ inline constexpr std::size_t kSize = 340;
 static_assert(kControllerRecord + kControllerRecordSize == kSize);
 }  // namespace ControllerInfoArea
 
-// The controller record of opcode 0x5F: what is sent, and the battery bytes.
-namespace ControllerRecordLayout {
-inline constexpr std::size_t kLength = 0;          // u16, sent: the record's size
-inline constexpr std::size_t kFlashQuery = 104;    // u32, sent: 0x200
-inline constexpr std::size_t kVersionQuery = 184;  // u32, sent: 0xFFFFFFFF
-inline constexpr std::size_t kFamilyQuery = 236;   // u8, sent: 0xFF
-inline constexpr std::size_t kBbuSupported = 237;  // u8, firmware version 0x270000 or later
-inline constexpr std::size_t kBbuPresent = 238;    // u8, firmware version 0x270000 or later
-inline constexpr std::size_t kSize = 244;
-}  // namespace ControllerRecordLayout
+// The controller record of opcode 0x5F, as the controller lays it out.
+namespace ControllerRecordLayout = rqdx::controllerrecord;
+
+// The configuration area: configuration block 1 (0x29) and the two
+// flash-area records (0x4E, selectors 1 and 2).
+namespace ControllerConfigArea {
+inline constexpr std::size_t kBlock = 0;
+inline constexpr std::size_t kBlockSize = 380;
+inline constexpr std::size_t kFlashArea1 = 380;
+inline constexpr std::size_t kFlashArea2 = 396;
+inline constexpr std::size_t kFlashAreaSize = 16;
+inline constexpr std::size_t kSize = 412;
+static_assert(kFlashArea2 + kFlashAreaSize == kSize);
+}  // namespace ControllerConfigArea
+
+// What the object holds of the controller itself; cleared by every refresh.
+struct ControllerSummary {
+    static constexpr std::size_t kTextSize = 16;
+    static constexpr std::size_t kDriverTextSize = 18;
+    // The type name keeps all 16 characters of its field and a terminator.
+    static constexpr std::size_t kTypeNameSize = 17;
+
+    std::uint8_t busCode = 0;        // byte 2 of the bus information
+    std::uint16_t busWordA = 0;      // bus code 0xFE: high byte the device family, bits 4-6 the board sub-type
+    std::uint16_t busWordB = 0;
+    std::uint16_t busWordC = 0;
+    std::uint8_t typeCode = 0;       // byte 3 of the summary (0x15); bits 4-5 mark RAID firmware
+    std::uint32_t summaryByte2 = 0;  // non-zero: RAID 1 possible
+    std::uint32_t summaryByte1 = 0;  // non-zero: RAID 0 possible
+    std::uint32_t summaryByte0 = 0;  // non-zero: chains possible
+    std::int32_t channelCount = 0;   // at most CController::kChannels
+    std::int32_t idsPerChannel = 0;  // 16 for a supported firmware level
+    std::uint16_t firmwareLevel = 0; // major * 256 + minor
+    std::uint16_t driverVersion = 0; // major in the high byte, minor in the low byte
+    std::uint32_t driverVersionNumber = 0;
+    std::uint16_t busWordD = 0;
+    std::uint16_t pciLocation = 0;   // bus number in the high byte, device number in bits 3-7
+    char busLocation[kTextSize] = {};       // "[PCI %d/%d]" or empty
+    char typeName[kTypeNameSize] = {};
+    char firmwareText[kTextSize] = {};      // "2.32.05-R04A"
+    char driverText[kDriverTextSize] = {};  // "3.05"
+};
+
+// The fault-bus area: a reserved word and the two words of the fault-bus
+// summary (0x20023), both non-zero when a fault bus is present; the first
+// is the number of non-intelligent enclosures.
+struct ControllerFaultBus {
+    std::uint32_t reserved = 0;
+    std::uint32_t enclosures = 0;
+    std::uint32_t channels = 0;
+};
+
+// One channel of the channel table.
+struct ControllerChannel {
+    static constexpr std::size_t kNameSize = 16;
+
+    std::uint32_t flag = 0;  // set by the rescan
+    std::array<std::uint8_t, rqdx::channelinfo::kSize> info{};
+    std::uint32_t address = 0;  // from the channel description
+    std::uint8_t type = 0;      // 2 SCSI, 3 Fibre Channel, 4 SATA
+    std::uint8_t number = 0;    // the controller's own number of the channel
+    std::uint16_t word = 0;
+    char name[kNameSize] = {};  // "SCSI-A", "FCAL-B" or "SATA"
+    // Fibre Channel channels only; kUnread in the first word when not read.
+    std::array<std::uint8_t, rqdx::fibrechannel::capabilities::kSize> fibre{};
+    std::array<std::uint8_t, rqdx::fibrechannel::state::kSize> fibreState{};
+
+    // The bus type code: 4 to 12 the SCSI speed classes, 65 a single-port SATA channel.
+    std::uint8_t GetBusKind() const { return info[rqdx::channelinfo::kBusKind]; }
+};
+
+// The hot-plug area, filled while hot plug is prepared.
+struct ControllerHotPlug {
+    static constexpr std::size_t kHostDrives = 255;
+    static constexpr std::size_t kChannels = 7;
+    static constexpr std::size_t kFibreAnswerSize = 16;
+
+    std::uint16_t hostDriveCount = 0;
+    std::uint16_t hostDrives[kHostDrives] = {};
+    std::uint16_t channelCount = 0;
+    std::uint16_t channels[kChannels] = {};
+    std::uint32_t channelFlags[6] = {};
+    std::uint8_t fibreAnswers[6][kFibreAnswerSize] = {};
+    std::uint32_t prepared = 0;
+};
 
 class CController : public CVemorBase, public CThreadList {
 public:
     static constexpr int kThreadRecords = 2;
+    static constexpr int kChannels = 6;
+    static constexpr int kIdsPerChannel = 16;
+    static constexpr int kStatRecords = 3;
+    static constexpr std::size_t kStatRecordSize = 196;
+    static constexpr std::size_t kAdvCacheSize = 72;
+    static constexpr std::size_t kModeRecordSize = 10;
+    static constexpr int kLedDefaults = 7;
     // Firmware levels (major * 256 + minor) this program supports.
     static constexpr std::uint16_t kLevelRanges[2][2] = {{274, 298}, {530, 554}};
     // Battery pages exist from this firmware version (low 24 bits) on.
-    static constexpr std::uint32_t kBbuFirmware = 0x270000;
+    static constexpr std::uint32_t kBbuFirmware = rqdx::controllerrecord::kBbuFirmware;
+    // Bit 3 of the status flags: the driver's kind-4 answer was non-zero.
+    static constexpr std::uint32_t kFlagDriver4 = 0x08;
+
+    // Bus classifications (GetBusType).
+    static constexpr int kBusWhat = 0;     // 32 a PCI controller, 255 unknown
+    static constexpr int kBusClass = 1;    // 34 to 37, 255 unknown
+    static constexpr int kBusSubType = 2;  // the board sub-type
+    static constexpr int kBusPci = 32;
+    static constexpr int kBusFibre = 37;
+    static constexpr int kBusUnknown = 255;
 
     // An unread controller: number -1.
     CController();
@@ -57,29 +162,102 @@ public:
     CController& operator=(CController&& other) noexcept = default;
     ~CController() override = default;
 
+    // Reads the controller's own fields again; its object lists stay.
     bool Refresh();
 
+    // 0 the kind of bus (32 PCI), 1 the bus class, 2 the board sub-type;
+    // 255 for what the controller's bus code does not tell, or another what.
+    int GetBusType(int what) const;
+    bool SetAudibleAlarm(bool on);
+    bool GetAudibleAlarm(int* on);
+    // Whether the controller runs in a cluster (asked from minor version 30 on).
+    bool IsClusterCapable();
+
     int GetNumber() const { return number_; }
-    std::uint16_t GetFirmwareLevel() const { return firmwareLevel_; }
-    std::uint16_t GetDriverVersion() const { return driverVersion_; }
+    int GetAccess() const { return access_; }
+    const ControllerSummary& GetSummary() const { return summary_; }
+    const std::uint8_t* GetInfoArea() const { return info_.data(); }
+    const ControllerFaultBus& GetFaultBusArea() const { return faultBus_; }
+    const std::uint8_t* GetConfigBlock() const { return config_.data() + ControllerConfigArea::kBlock; }
+    const std::uint8_t* GetConfigBlock2() const { return config2_.data(); }
+    // The flash-area record of selector 1 or 2 (rqdx/records/flash_area.h).
+    const std::uint8_t* GetFlashArea(int selector) const;
+    // 0 <= i < kChannels.
+    const ControllerChannel& GetChannel(int i) const { return channels_[static_cast<std::size_t>(i)]; }
+    std::uint32_t GetLogWord() const { return logWord_; }
+    const HostInfoBlock& GetHostInfo() const { return host_; }
+    const std::uint8_t* GetAdvCacheSet() const { return advCache_.data(); }
+    const std::uint8_t* GetModeRecord() const { return mode_.data(); }
+    std::uint32_t GetFlags() const { return flags_; }
+    void SetFlags(std::uint32_t bits) { flags_ |= bits; }
+    // 0 newest, 1 previous, 2 baseline.
+    std::uint8_t* GetStatRecord(int i) { return stats_[static_cast<std::size_t>(i)].data(); }
+    void KeepStatistics() { stats_[2] = stats_[0]; }
+    const ControllerHotPlug& GetHotPlugArea() const { return hotPlug_; }
+    const std::uint16_t* GetLedDefaults() const { return ledDefaults_; }
+    // Bits 0, 2 and 3 of the controller record's feature bits are all set.
+    bool HasFeatureBits() const;
+    bool IsFirmwareSupported() const;
+    const EditionRecord& GetEdition() const { return edition_; }
+    int GetRefreshInterval() const { return refreshInterval_; }
+    int GetStatInterval() const { return statInterval_; }
+    IFirmwareProgress* GetFirmwareProgress() const { return progress_; }
+
+    std::uint16_t GetFirmwareLevel() const { return summary_.firmwareLevel; }
+    // The minor version, which the firmware thresholds compare.
+    std::uint8_t GetFirmwareMinor() const { return static_cast<std::uint8_t>(summary_.firmwareLevel); }
+    std::uint16_t GetDriverVersion() const { return summary_.driverVersion; }
     // The firmware version word of the controller information.
     std::uint32_t GetFirmwareVersion() const;
-    bool IsFirmwareSupported() const;
     // A battery backup unit is present (and the firmware knows battery pages).
     bool HasBbu() const;
 
-    const std::uint8_t* GetInfoArea() const { return info_.data(); }
-    const HostInfoBlock& GetHostInfo() const { return host_; }
-    const EditionRecord& GetEdition() const { return edition_; }
-
 private:
     void Clear();
+    bool ReadIdentity(std::uint16_t controller);
+    bool ReadChannelCount(std::uint16_t controller, const std::uint8_t* info);
+    void FormatTexts();
+    bool ReadControllerRecord(std::uint16_t controller);
+    bool ReadConfiguration(std::uint16_t controller);
+    void ReadLogWord(std::uint16_t controller);
+    bool ReadChannels(std::uint16_t controller);
+    bool ReadChannelList(std::uint16_t controller);
+    void NameChannels(std::uint16_t controller);
+    bool ReadAdvCache(std::uint16_t controller);
+    void ReadFaultBus(std::uint16_t controller);
+    void ReadModeRecord(std::uint16_t controller);
+    void ReadEdition(std::uint16_t controller);
+    std::uint16_t Address() const { return static_cast<std::uint16_t>(number_); }
 
     std::int32_t number_ = -1;
     std::int32_t access_ = 0;
-    std::uint16_t firmwareLevel_ = 0;
-    std::uint16_t driverVersion_ = 0;
+    std::uint32_t flags_ = 0;
+    std::uint32_t logWord_ = 0;
+    std::uint32_t configLock_ = 0;
+    std::uint32_t exclusiveNesting_ = 0;
+    ControllerSummary summary_;
     std::array<std::uint8_t, ControllerInfoArea::kSize> info_{};
+    ControllerFaultBus faultBus_;
+    std::array<std::uint8_t, ControllerConfigArea::kSize> config_{};
+    std::array<std::uint8_t, ControllerConfigArea::kBlockSize> config2_{};
+    std::array<ControllerChannel, kChannels> channels_{};
+    std::uint16_t ledDefaults_[kLedDefaults] = {4095, 4095, 65, 65, 1365, 1365, 0};
     HostInfoBlock host_;
+    std::array<std::uint8_t, kAdvCacheSize> advCache_{};
+    std::array<std::array<std::uint8_t, kStatRecordSize>, kStatRecords> stats_{};
+    ControllerHotPlug hotPlug_;
+    std::array<std::uint8_t, kModeRecordSize> mode_{};
     EditionRecord edition_;
+    IFirmwareProgress* progress_ = nullptr;
+    std::int32_t refreshInterval_ = 0;
+    std::int32_t refreshId_ = 0;
+    std::int32_t statInterval_ = 0;
+    std::int32_t statId_ = 0;
 };
+
+// Removes the blanks at the end of text, in place.
+void TrimTrailingBlanks(char* text);
+// Writes value in base (10 to 16; any other base counts as 10) with the
+// digits "0123456789abcdef", most significant first, "0" for zero, into out,
+// which has room for 21 characters; returns out.
+char* ULongLongToString(std::uint64_t value, char* out, int base);

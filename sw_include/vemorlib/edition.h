@@ -51,3 +51,55 @@ private:
 const EditionRecord& EditionMakerRecord();
 const EditionRecord& EditionBrandedRecord();
 const EditionRecord& EditionNeutralRecord();
+
+class CController;
+class CMachine;
+
+// The edition in force for the whole console: the record chosen at start-up
+// (current) and the record texts are taken from (effective), which is a
+// controller's own record while that controller's menus are open.
+class CEdition {
+public:
+    // Field numbers of GetField.
+    static constexpr int kFieldVendor = 0;
+    static constexpr int kFieldTitle = 1;
+    static constexpr int kFieldProduct = 2;
+    static constexpr int kFieldNotice = 3;
+
+    // The single object, created on first use with the neutral record,
+    // enabled and without controller branding.
+    static CEdition& Instance();
+    // Deletes the single object; the next Instance creates a new one.
+    static void Destroy();
+
+    void SetRecord(const EditionRecord& record);
+    void SetMakerEdition() { SetRecord(EditionMakerRecord()); }
+    void SetNeutralEdition() { SetRecord(EditionNeutralRecord()); }
+    // The record common to the machine's controllers.
+    void SetFromControllers(const CMachine& machine);
+    // The start-up choice: a program name that, upper-cased, contains
+    // "ZORCON" sets the maker's edition and disables controller branding;
+    // any other sets the machine's common record.
+    void ChooseAtStartup(const char* programName, const CMachine& machine);
+
+    void Disable() { enabled_ = 0; }
+    void Enable() { enabled_ = 1; }
+    bool IsEnabled() const { return enabled_ != 0; }
+    // While enabled: the controller's own record comes into force, or the current one again.
+    void UseControllerBranding(const CController& controller);
+    void UseOwnBranding();
+    bool IsControllerBranding() const { return controllerBranding_ != 0; }
+
+    // 0 vendor, 1 title, 2 product, 3 notice line of the effective record; null for others.
+    const char* GetField(int n) const;
+    const EditionRecord& GetCurrent() const { return current_; }
+    const EditionRecord& GetEffective() const { return effective_; }
+
+private:
+    CEdition();
+
+    std::uint32_t enabled_ = 1;
+    std::uint32_t controllerBranding_ = 0;
+    EditionRecord current_;
+    EditionRecord effective_;
+};

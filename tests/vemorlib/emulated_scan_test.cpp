@@ -7,8 +7,8 @@
 #include <rqdx/records/battery_info.h>
 #include <vemorlib/vemor.h>
 
+#include "emulated_driver.h"
 #include "presets/presets.h"
-#include "store/state_store.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +19,7 @@
 
 namespace {
 
-std::string g_stateFile;
-
-class EmulatedDriver : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char dir[] = "/tmp/vemorlib-scan-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        g_stateFile = dir_ + "/state.json";
-        setenv("RQDX_DRIVER", g_stateFile.c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-private:
-    std::string dir_;
-};
-const auto* const g_driver = ::testing::AddGlobalTestEnvironment(new EmulatedDriver);
-
-void Install(rqdxemu::World world) {
-    auto store = rqdxemu::storeFor(g_stateFile);
-    ASSERT_TRUE(store);
-    ASSERT_EQ(store->replace(std::move(world)), 0) << store->message();
-}
+using emulated::Install;
 
 class EmulatedScan : public ::testing::Test {
 protected:

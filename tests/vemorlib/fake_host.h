@@ -1,5 +1,8 @@
 // A host behind the recording driver port: a few controllers, each with a
 // firmware level and version, an optional battery, and opcodes that fail.
+// Each answers the whole controller refresh: a PCI board with the SCSI
+// channels it is given, whose other records are zero and whose edition
+// record is full but names no vendor.
 #pragma once
 
 #include "recording_port.h"
@@ -12,9 +15,9 @@
 struct FakeController {
     std::uint16_t level = 0x0220;         // firmware level 2.32
     std::uint32_t version = 0x02200005;   // 2.32.05
-    bool answersRecord = true;            // opcode 0x5F
     bool battery = false;                 // battery present in the 0x5F record
     std::array<std::uint8_t, 174> page{}; // the battery page (0x85)
+    std::vector<std::uint8_t> channels;   // the controller's own number of each SCSI channel
     std::map<std::uint32_t, std::uint16_t> failing;  // opcode -> controller status
 };
 

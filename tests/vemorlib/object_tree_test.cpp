@@ -142,6 +142,7 @@ TEST_F(ScanTest, AControllerThatFailsToReadHasNoNumber) {
         {"driver version negative", 0x8001, 0, vemorErrDriverVersion},
         {"cache information", 0x0305, 0x04, krxControllerStatus(0xFFF0)},
         {"controller information", 0x0305, 0x28, krxControllerStatus(0xFFF0)},
+        {"controller record", 0x0305, 0x5F, krxControllerStatus(0xFFF0)},
     };
     for (const Case& c : cases) {
         host.driverVersion = c.driverVersion;
@@ -402,18 +403,15 @@ TEST_F(ScanTest, NoBatteryMeansNoRequest) {
         const char* what;
         std::uint32_t version;
         bool battery;
-        bool answersRecord;
     };
     const Case cases[] = {
-        {"no battery present", 0x02280010, false, true},
-        {"firmware before battery pages", 0x02260010, true, true},
-        {"controller record not answered", 0x02280010, true, false},
+        {"no battery present", 0x02280010, false},
+        {"firmware before battery pages", 0x02260010, true},
     };
     for (const Case& k : cases) {
         FakeController fc = WithBattery();
         fc.version = k.version;
         fc.battery = k.battery;
-        fc.answersRecord = k.answersRecord;
         host.controllers = {fc};
         ASSERT_TRUE(Machine().Connect()) << k.what;
         CController& c = Machine().GetControllers()[0];

@@ -1,0 +1,19 @@
+// Encodes an advanced cache parameter set (opcode 0x31), laid out in
+// rqdx/records/cache_tuning.h.
+#pragma once
+
+#include <rqdx/records/cache_tuning.h>
+
+#include <array>
+#include <cstdint>
+
+#include "model/world.h"
+
+namespace rqdxemu::cachetuning {
+
+// The set as asked for with the given selector byte; setNumber is the
+// active set as the controller names it (with the offset of RAID firmware).
+std::array<std::uint8_t, rqdx::cachetuning::kSize> encode(const CacheTuning& set, std::uint8_t selector,
+                                                           std::uint8_t setNumber);
+
+}  // namespace rqdxemu::cachetuning

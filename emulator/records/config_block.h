@@ -1,0 +1,23 @@
+// The configuration block a controller keeps (opcodes 0x29 and 0x2A),
+// laid out in rqdx/records/config_block.h: the stored block and the
+// running one are kept as written; a controller that never had one written
+// answers its defaults.
+#pragma once
+
+#include <rqdx/records/config_block.h>
+
+#include <cstdint>
+
+#include "model/world.h"
+
+namespace rqdxemu::configblock {
+
+// The block version the firmware writes into its blocks.
+std::uint32_t blockVersion(const Controller& controller);
+// The block as the controller's defaults make it: its length and version
+// and the controller's own ID on each channel.
+Bytes defaults(const Controller& controller);
+// The block to answer: the stored one when it has the block's size, else the defaults.
+Bytes answer(const Controller& controller, const Bytes& stored);
+
+}  // namespace rqdxemu::configblock
