@@ -83,12 +83,19 @@ void tcpip_clear_connection(tcpip_connection* connection);
 // (-1: no limit). 0 ready (count = ready descriptors, ready flags set),
 // 2 time-out, 3 cancelled (the first record's cancel flag), -1 error.
 int tcpip_listen(tcpip_connection* connections, int* count, int seconds);
+// The same with the limit in milliseconds (-1: no limit).
+int tcpip_listen_millis(tcpip_connection* connections, int* count, int milliseconds);
 void tcpip_cancel_listen(tcpip_connection* connection);
 void tcpip_cancel(tcpip_connection* connection);
 // Async-signal-safe: ends a tcpip_listen in progress (or the next one) so
 // that it looks at the cancel flag. A handler sets the flag, then wakes.
 void tcpip_wake();
 
+// 0 accepted, -1 error, or kAcceptNothing when no connection could be taken
+// this time: the queue was empty on a non-blocking listener, or the client
+// that was waiting went away or brought a network error with it. Such an
+// accept is simply tried again at the next wait.
+inline constexpr int kAcceptNothing = 2;
 int tcpip_accept(tcpip_connection* listener, tcpip_connection* connection);
 int tcpip_connect(tcpip_connection* connection, const sockaddr_in* address);
 // 0 received, 1 peer closed (socket closed), -1 error (socket closed).
@@ -96,6 +103,16 @@ int tcpip_receive(tcpip_connection* connection, void* bytes, std::size_t size, s
 int tcpip_send(tcpip_connection* connection, const void* bytes, std::size_t n, std::size_t* sent);
 int tcpip_sendto(tcpip_connection* connection, const sockaddr_in* address, const void* bytes,
                  std::size_t n, std::size_t* sent);
+
+// ---- client address patterns ---------------------------------------------
+
+// "*" matches every address; "*rest" every address that ends with rest;
+// "start*" every address that begins with start; anything else only the
+// address written exactly so. Addresses are dotted-decimal text.
+bool address_pattern_match(const char* pattern, const char* address);
+// The connection's peer address against one pattern; an address that
+// cannot be turned into text matches nothing.
+bool tcpip_match_client(const tcpip_connection* connection, const char* pattern);
 
 // The library's identification record.
 const std::uint8_t* taskel_identification(std::size_t* size);

@@ -66,6 +66,29 @@ int finishInterruptedConnect(int socket) {
     return 0;
 }
 
+// Errors of accept that belong to the one client that was waiting (or to
+// an empty queue), not to the listener: the listener stays usable.
+bool acceptCanRetry(int error) {
+    switch (error) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+        case ECONNABORTED:
+        case EPROTO:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case EOPNOTSUPP:
+        case ENETUNREACH:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 int tcpip_init() {
@@ -81,9 +104,13 @@ int tcpip_init() {
 }
 
 int tcpip_cleanup() {
-    if (g_wakeRead != -1) ::close(g_wakeRead);
-    if (g_wakeWrite != -1) ::close(g_wakeWrite);
-    g_wakeRead = g_wakeWrite = -1;
+    // The write end goes first: a signal handler that wakes in between must
+    // not write into a pipe whose reader is gone.
+    const int write = g_wakeWrite, read = g_wakeRead;
+    g_wakeWrite = -1;
+    if (write != -1) ::close(write);
+    g_wakeRead = -1;
+    if (read != -1) ::close(read);
     return 0;
 }
 
@@ -226,6 +253,10 @@ void tcpip_clear_connection(tcpip_connection* connection) {
 }
 
 int tcpip_listen(tcpip_connection* connections, int* count, int seconds) {
+    return tcpip_listen_millis(connections, count, seconds < 0 ? -1 : 1000 * seconds);
+}
+
+int tcpip_listen_millis(tcpip_connection* connections, int* count, int milliseconds) {
     if (!count) {
         tcpip_set_error("tcpip_listen(): Invalid argument: pCount==NULL");
         return -1;
@@ -247,7 +278,7 @@ int tcpip_listen(tcpip_connection* connections, int* count, int seconds) {
     const std::size_t wakeIndex = watched.size();
     if (g_wakeRead != -1) watched.push_back({g_wakeRead, POLLIN, 0});
 
-    const long long deadline = seconds < 0 ? -1 : monotonicMillis() + 1000LL * seconds;
+    const long long deadline = milliseconds < 0 ? -1 : monotonicMillis() + milliseconds;
     for (;;) {
         if (cancelled()) {
             tcpip_set_error("Listen: canceling listening");
@@ -308,8 +339,9 @@ int tcpip_accept(tcpip_connection* listener, tcpip_connection* connection) {
                            SOCK_CLOEXEC);
     } while (socket == -1 && errno == EINTR);
     if (socket == -1) {
+        const bool nothing = acceptCanRetry(errno);
         tcpip_set_error("Listen: accept failed!");
-        return -1;
+        return nothing ? kAcceptNothing : -1;
     }
     connection->socket = socket;
     return 0;

@@ -118,8 +118,12 @@ protected:
         if (!reason.empty()) GTEST_SKIP() << reason;
         catcher = std::make_unique<SyslogCatcher>(dir);
     }
+    // In a network of its own, so that the daemon's port is free.
     ProcessResult run(const std::vector<std::string>& args, const std::string& stateFile) {
-        return runWybd(args, {"RQDX_DRIVER=" + stateFile}, [this] { return catcher->enterNamespace(); });
+        return runWybd(args, {"RQDX_DRIVER=" + stateFile}, [this] {
+            const int failed = catcher->enterNamespace();
+            return failed ? failed : enterPrivateNetwork();
+        });
     }
     std::unique_ptr<SyslogCatcher> catcher;
 };

@@ -1,9 +1,13 @@
 #include "wybd_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -194,6 +198,17 @@ int SyslogCatcher::enterNamespace() const {
     return 0;
 }
 
+void SyslogCatcher::drain() {
+    pollfd entry{socket_, POLLIN, 0};
+    while (socket_ >= 0 && ::poll(&entry, 1, 0) > 0) {
+        char datagram[2048];
+        const ssize_t got = ::recv(socket_, datagram, sizeof datagram, 0);
+        SyslogLine line;
+        if (got <= 0) break;
+        if (parseSyslog(std::string(datagram, static_cast<std::size_t>(got)), line)) lines_.push_back(line);
+    }
+}
+
 std::vector<SyslogLine> SyslogCatcher::readUntil(const std::string& text, int seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     auto seen = [&] {
@@ -211,4 +226,42 @@ std::vector<SyslogLine> SyslogCatcher::readUntil(const std::string& text, int se
             lines_.push_back(line);
     }
     return lines_;
+}
+
+int enterPrivateNetwork() {
+    if (::unshare(CLONE_NEWNET) != 0) return errno;
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return errno;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    int result = 0;
+    if (::ioctl(s, SIOCGIFFLAGS, &request) != 0) result = errno;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    if (result == 0 && ::ioctl(s, SIOCSIFFLAGS, &request) != 0) result = errno;
+    ::close(s);
+    return result;
+}
+
+int connectInNamespaceOf(pid_t pid, std::uint16_t port) {
+    int socket = -1;
+    // Joining a namespace changes only the joining thread; the socket keeps
+    // its namespace afterwards, whichever thread uses it.
+    std::thread joiner([&] {
+        const int ns = ::open(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0) return;
+        const bool joined = ::setns(ns, CLONE_NEWNET) == 0;
+        ::close(ns);
+        if (!joined) return;
+        socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+            ::close(socket);
+            socket = -1;
+        }
+    });
+    joiner.join();
+    return socket;
 }

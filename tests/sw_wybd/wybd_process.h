@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,13 @@ int waitForDaemon(pid_t pid, int seconds);
 // Stops the daemon with signal and returns its exit status (-1 when it did not exit in time).
 int stopDaemon(pid_t pid, int signal, int seconds);
 
+// In a child process: a private network namespace with its loopback up, so
+// that the daemon's own port is free whatever the host runs. 0, or an errno.
+int enterPrivateNetwork();
+// Connects to a TCP port on the loopback of another process's network
+// namespace; the socket, or -1.
+int connectInNamespaceOf(pid_t pid, std::uint16_t port);
+
 struct SyslogLine {
     int priority = -1;  // facility and severity
     std::string ident;
@@ -53,6 +62,9 @@ public:
     int enterNamespace() const;
     // Collects lines until one has the text (or the time is up); returns all so far.
     std::vector<SyslogLine> readUntil(const std::string& text, int seconds);
+    // Collects what has arrived, without waiting: a daemon that logs much
+    // must not find the socket's small queue full.
+    void drain();
 
 private:
     std::string dev_;
