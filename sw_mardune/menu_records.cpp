@@ -65,7 +65,7 @@ const RollMenuDef MenuSelNode = {3, 8, kSetMenu, 1, 63, -1,
 const RollMenuDef MenuSelNodeAdmin = {1, 8, kSetMenu, 1, 75, -1,
     " Select Controller ", " F10: Toggle Colors, F4: Test Alarm ",
     "No. Name             Position    Features      Firmware      Serial No DPM", {
-    "%2d  %-16s %-11s %-13s %-12s  %-08lX  %s",
+    "%2d  %-16s %-11s %-13s %-12s  %08lX  %s",
     nullptr}};
 
 // ---- Firmware update ----

@@ -35,26 +35,8 @@ expect_screen() {  # session text what
     wait_for "$1" "$2" || fail "$3: \"$2\" not shown" "$1"
 }
 
-# The colours in force where a text begins in a capture with escapes:
-# "foreground background bold", from the SGR sequences that come before it.
-sgr_before() {  # capture text
-    local before=${1%%"$2"*} fg=39 bg=49 bold=0 seq p params
-    while read -r seq; do
-        seq=${seq#$'\e['}
-        seq=${seq%m}
-        IFS=';' read -ra params <<<"${seq:-0}"
-        for p in "${params[@]}"; do
-            case $p in
-                0 | '') fg=39 bg=49 bold=0 ;;
-                1) bold=1 ;;
-                22) bold=0 ;;
-                3[0-7] | 39) fg=$p ;;
-                4[0-7] | 49) bg=$p ;;
-            esac
-        done
-    done < <(grep -oE $'\e\\[[0-9;]*m' <<<"$before")
-    echo "$fg $bg $bold"
-}
+# sgr_before: the colours where a text begins.
+source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
 
 # Polls until the colours where a text begins are "fg bg bold".
 wait_sgr() {  # session text colours [seconds]

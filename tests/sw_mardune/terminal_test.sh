@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# Runs the configuration console in a real terminal (a private tmux server)
+# on presets of the emulated controller and checks what the operator sees:
+# the controller list and its keys, the firmware gates, the two forms of the
+# main menu, the quit question, the interrupt key, the terminal after the
+# end, the maker's edition under the name "zorcon", and the refusal of a
+# terminal too small.
+set -u
+console=$(realpath "${1:?usage: terminal_test.sh <mardune> <rqdxemu>}")
+emulator=$(realpath "${2:?usage: terminal_test.sh <mardune> <rqdxemu>}")
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+[ "$(id -u)" -eq 0 ] || { echo "the console runs for the super user only: skipped"; exit 77; }
+
+work=$(mktemp -d)
+socket="mardune-test-$$-$RANDOM"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+printf 'set -g default-terminal tmux-256color\nset -g history-limit 0\n' >"$work/tmux.conf"
+tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+
+failures=0
+fail() {
+    echo "FAIL: $1"
+    echo "--- screen of $2 ---"
+    tm capture-pane -p -t "$2" 2>/dev/null
+    failures=$((failures + 1))
+}
+
+screen_of() { tm capture-pane -p -t "$1" 2>/dev/null; }
+
+# Polls the screen until it shows the text (fixed string), or until it no
+# longer does.
+wait_for() {  # session text [seconds]
+    local deadline=$((SECONDS + ${3:-10}))
+    while ((SECONDS < deadline)); do
+        screen_of "$1" | grep -qF -- "$2" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+wait_gone() {  # session text [seconds]
+    local deadline=$((SECONDS + ${3:-10}))
+    while ((SECONDS < deadline)); do
+        screen_of "$1" | grep -qF -- "$2" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+expect_screen() {  # session text what
+    wait_for "$1" "$2" || fail "$3: \"$2\" not shown" "$1"
+}
+expect_gone() {  # session text what
+    wait_gone "$1" "$2" || fail "$3: \"$2\" still shown" "$1"
+}
+# The screen stays as it is for a moment: the text is still there.
+expect_stays() {  # session text what
+    sleep 0.4
+    screen_of "$1" | grep -qF -- "$2" || fail "$3: \"$2\" went away" "$1"
+}
+expect_absent() {  # session text what
+    sleep 0.4
+    screen_of "$1" | grep -qF -- "$2" && fail "$3: \"$2\" shown" "$1"
+}
+
+# sgr_before: the colours where a text begins.
+source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
+expect_colours() {  # session text colours what
+    local deadline=$((SECONDS + 10)) got=
+    while ((SECONDS < deadline)); do
+        got=$(sgr_before "$(tm capture-pane -p -e -t "$1" 2>/dev/null)" "$2")
+        [[ $got == "$3" ]] && return 0
+        sleep 0.05
+    done
+    fail "$4: \"$2\" should show in $3, shows in $got" "$1"
+}
+
+# A state file of the preset.
+preset() {  # name
+    "$emulator" --state "$work/$1.json" init --preset "$1" >/dev/null || { echo "no preset $1"; exit 1; }
+    echo "$work/$1.json"
+}
+
+# Starts the console (or a program named as it) in a new session.
+start() {  # session columns lines state program [arguments ...]
+    local session=$1 columns=$2 lines=$3 state=$4 program=$5
+    shift 5
+    tm new-session -d -s "$session" -x "$columns" -y "$lines" \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 RQDX_DRIVER='$state' '$program' $*; echo console-exit=\$?; sleep 600"
+}
+
+# The terminal is back as it was: no alternate screen, a visible cursor,
+# normal cursor keys and keypad.
+expect_restored() {  # session
+    local state
+    state=$(tm display-message -p -t "$1" '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}')
+    [[ $state == "0 1 0 0" ]] || fail "terminal not restored (alternate screen, cursor, cursor keys, keypad): $state" "$1"
+}
+
+quit_yes() {  # session
+    tm send-keys -t "$1" Escape
+    expect_screen "$1" "Do you really want to quit ? (Y/N)" "the quit question"
+    tm send-keys -t "$1" y
+    expect_screen "$1" "console-exit=0" "yes to the quit question"
+}
+
+default_state=$(preset default)
+
+# --- The controller list and its keys ---------------------------------------
+start list 80 25 "$default_state" "$console"
+if wait_for list "Select Controller"; then
+    expect_screen list "No.  Name             Position    Features      Firmware" "the headline"
+    expect_screen list " 0   RX-6528RS        [PCI 1/3]   C 0 1 4 5 10  2.32.05-R04A" "controller 0"
+    expect_screen list " 1   RX-4810SA        [PCI 2/1]   C 0 1 4 5 10  2.42.01-R112" "controller 1"
+    expect_screen list "F10: Toggle Colors" "the footer"
+    expect_screen list "v2.16.6 - Feb 12 2004" "the version in the header"
+    expect_colours list "v2.16.6" "30 46 1" "the header in colour"
+    expect_colours list " 0   RX-6528RS" "30 47 0" "the highlighted controller"
+
+    tm send-keys -t list F10
+    expect_colours list "v2.16.6" "37 40 0" "F10: the header in monochrome"
+    tm send-keys -t list 0
+    expect_colours list "v2.16.6" "30 46 1" "0 acts as F10: colour again"
+
+    # F9 rebuilds the frame and keeps the highlighted controller; 9 acts as F9.
+    tm send-keys -t list Down
+    expect_colours list " 1   RX-4810SA" "30 47 0" "down to controller 1"
+    tm send-keys -t list F9
+    sleep 0.3
+    expect_colours list " 1   RX-4810SA" "30 47 0" "F9 keeps the highlighted line"
+    tm send-keys -t list 9 9 9
+    sleep 0.3
+    expect_colours list " 1   RX-4810SA" "30 47 0" "9 acts as F9, three times more"
+
+    tm send-keys -t list F8
+    expect_screen list "Taskel Library                                    : 1.00.00.00" "F8: the version dialog"
+    expect_screen list "Pavona Library" "the window library's line"
+    tm send-keys -t list x
+    expect_gone list "Taskel Library" "a key closes the version dialog"
+    tm send-keys -t list 8
+    expect_screen list "krxlib Library" "8 acts as F8"
+    tm send-keys -t list x
+    expect_gone list "krxlib Library" "a key closes the version dialog again"
+
+    # Controller 0 runs firmware 2.32 on a level above x.29: the update is
+    # offered instead of the menus.
+    tm send-keys -t list Up Enter
+    expect_screen list "This setup utility cannot be used with this Firmware version." "the old-firmware question"
+    tm send-keys -t list n
+    expect_gone list "cannot be used with this Firmware" "no to the old-firmware question"
+    expect_absent list "Express Setup" "no to the old-firmware question opens no menu"
+    tm send-keys -t list Enter
+    expect_screen list "Do you want to upgrade the Firmware now? (Y/N)" "the question again"
+    tm send-keys -t list y
+    expect_screen list "The firmware update is not part of this console yet." "yes says the update is not built"
+    tm send-keys -t list x
+    expect_gone list "not part of this console yet" "a key closes the notice"
+
+    # Controller 1: the Express main menu, its entries shown but disabled.
+    tm send-keys -t list Down Enter
+    expect_screen list "Express Setup" "the Express main menu"
+    expect_screen list "RX-4810SA, RAM: 256 MB SDRAM/ECC, FW: 2.42.01-R112, DR: 3.05" "the controller in the prompt line"
+    expect_absent list "Select Controller" "the list is hidden under the main menu"
+    tm send-keys -t list Enter h
+    expect_stays list "Express Setup" "Enter and a hot key on disabled entries do nothing"
+    tm send-keys -t list F4
+    expect_screen list "Advanced Setup" "F4: the Advanced form"
+    expect_screen list "Configure Physical Devices" "an Advanced entry"
+    tm send-keys -t list 2
+    expect_screen list "Express Setup" "2 acts as F2: the Express form"
+    tm send-keys -t list F2
+    expect_screen list "Advanced Setup" "F2 switches too"
+    tm send-keys -t list Escape
+    expect_screen list "Select Controller" "Escape returns to the list"
+    expect_absent list "Advanced Setup" "the menu is gone"
+    expect_screen list "Kelda Storage Solutions" "the notice line is back"
+    tm send-keys -t list Enter
+    expect_screen list "Advanced Setup" "the next controller opens in the form last used"
+    tm send-keys -t list Escape
+
+    # The quit question both ways; the interrupt key is ignored.
+    tm send-keys -t list Escape
+    expect_screen list "Do you really want to quit ? (Y/N)" "Escape asks the quit question"
+    tm send-keys -t list x Enter
+    expect_stays list "Do you really want to quit ? (Y/N)" "other keys do not answer"
+    tm send-keys -t list n
+    expect_screen list "Select Controller" "no returns to the list"
+    expect_gone list "Do you really want to quit" "the question is gone"
+    tm send-keys -t list C-c
+    expect_stays list "Select Controller" "the interrupt key in the list"
+    tm send-keys -t list Escape
+    expect_screen list "Do you really want to quit ? (Y/N)" "the quit question again"
+    tm send-keys -t list C-c
+    expect_stays list "Do you really want to quit ? (Y/N)" "the interrupt key at the question"
+    expect_absent list "console-exit=" "the interrupt key does not end the console"
+    tm send-keys -t list Z
+    expect_screen list "console-exit=0" "Z answers yes"
+    expect_restored list
+else
+    fail "the console did not start" list
+fi
+
+# --- Administrator mode: its layout and the alarm key ------------------------
+admin_state=$(preset default)
+start admin 80 25 "$admin_state" "$console" -zoradmin
+if wait_for admin "Serial No DPM"; then
+    expect_screen admin "F10: Toggle Colors, F4: Test Alarm" "the administrator footer"
+    expect_screen admin " 0  RX-6528RS        [PCI 1/3]   C 0 1 4 5 10  2.32.05-R04A  00C41A07  " "serial number in eight digits"
+    # The emulated controller keeps its alarm setting in the state file.
+    alarm_of_0() { grep -o '"audibleAlarm": [a-z]*' "$admin_state" | head -1; }
+    expect_alarm() {  # value what
+        local deadline=$((SECONDS + 10))
+        while ((SECONDS < deadline)); do
+            [[ $(alarm_of_0) == "\"audibleAlarm\": $1" ]] && return 0
+            sleep 0.05
+        done
+        fail "$2: the alarm of controller 0 is $(alarm_of_0)" admin
+    }
+    expect_alarm true "the preset's alarm"
+    tm send-keys -t admin F4
+    expect_alarm false "F4 switches the alarm off"
+    tm send-keys -t admin 4
+    expect_alarm true "4 acts as F4 and switches it on again"
+    quit_yes admin
+else
+    fail "the administrator list did not show" admin
+fi
+
+# --- A controller below the supported firmware levels ------------------------
+start old 80 25 "$(preset old)" "$console"
+if wait_for old "Select Controller"; then
+    tm send-keys -t old Enter
+    expect_screen old "Cannot configure selected Controller." "the firmware-level gate"
+    expect_screen old "This utility supports Firmware versions up to " "the supported versions"
+    tm send-keys -t old x
+    expect_gone old "Cannot configure selected Controller." "a key closes the gate's message"
+    expect_absent old "Express Setup" "the gate opens no menu"
+    quit_yes old
+else
+    fail "the console did not start on the old preset" old
+fi
+
+# --- The maker's edition under the name "zorcon" -----------------------------
+ln -s "$console" "$work/zorcon"
+start zorcon 80 25 "$(preset default)" "$work/zorcon"
+if wait_for zorcon "Select Controller"; then
+    expect_screen zorcon "Zor RAID Console" "the maker's title"
+    expect_absent zorcon "Kelda" "no other vendor's texts"
+    tm send-keys -t zorcon Down Enter
+    expect_screen zorcon "Express Setup" "the main menu"
+    expect_stays zorcon "Zor RAID Console" "the controller's branding stays off"
+    tm send-keys -t zorcon Escape
+    expect_screen zorcon "Select Controller" "back to the list"
+    quit_yes zorcon
+else
+    fail "the console did not start under the name zorcon" zorcon
+fi
+
+# --- Monochrome from the start -----------------------------------------------
+start book 80 25 "$(preset single)" "$console" /BOOK
+if wait_for book "Select Controller"; then
+    expect_colours book "v2.16.6" "37 40 0" "BOOK starts in monochrome"
+    quit_yes book
+else
+    fail "the console did not start with BOOK" book
+fi
+
+# --- No controller -------------------------------------------------------------
+start empty 80 25 "$(preset empty)" "$console"
+expect_screen empty "No Controller found." "a host without controllers"
+tm send-keys -t empty x
+expect_screen empty "console-exit=0" "a key ends the console without controllers"
+expect_restored empty
+
+# --- A terminal too small ------------------------------------------------------
+start small 70 20 "$default_state" "$console"
+# The pane is narrower than the message: its start is enough.
+expect_screen small "The terminal is too small for the console: 70x20, it needs at least 80" "the size check"
+expect_screen small "console-exit=1" "the size check's status"
+expect_restored small
+
+if ((failures)); then
+    echo "$failures terminal check(s) failed"
+    exit 1
+fi
+echo "terminal checks passed"
