@@ -209,10 +209,15 @@ TEST_F(ConsoleCommandLine, DriverThatCannotBeOpened) {
 TEST_F(ConsoleCommandLine, RefusedForAnyoneButTheSuperUser) {
     const char* setpriv = "/usr/bin/setpriv";
     if (!std::filesystem::exists(setpriv)) GTEST_SKIP() << "setpriv is not installed";
+    const std::vector<std::string> asNobody = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::vector<std::string> probe = asNobody;
+    probe.insert(probe.end(), {"/usr/bin/test", "-x", MARDUNE_BINARY});
+    if (RunProgram(probe, {}, "/").status != 0) GTEST_SKIP() << "the build folder is closed to other users";
     const std::string driver = Preset("default");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"-?"}, {"-saveinfo"}, {"-bogus"}}) {
-        std::vector<std::string> argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", MARDUNE_BINARY};
+        std::vector<std::string> argv = asNobody;
+        argv.push_back(MARDUNE_BINARY);
         argv.insert(argv.end(), args.begin(), args.end());
         const Outcome o = RunProgram(argv, {driver}, "/");
         EXPECT_EQ(o.out, "");
