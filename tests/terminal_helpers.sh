@@ -1,5 +1,14 @@
 # Helpers of the tests that drive a program through a real terminal (a
-# private tmux server). Sourced by the terminal test scripts.
+# private tmux server). Sourced by the terminal test scripts, which define
+# tm (tmux on their private socket) and count failures in $failures.
+
+# Records a failure and shows the screen of the pane it concerns.
+fail() {  # message pane
+    echo "FAIL: $1"
+    echo "--- screen of $2 ---"
+    tm capture-pane -p -t "$2" 2>/dev/null
+    failures=$((failures + 1))
+}
 
 # The colours in force where a text begins in a capture with escapes:
 # "foreground background bold", from the SGR sequences that come before it.

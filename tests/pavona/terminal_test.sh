@@ -15,12 +15,6 @@ printf 'set -g default-terminal tmux-256color\nset -g history-limit 0\n' >"$conf
 tm() { tmux -L "$socket" -f "$conf" "$@"; }
 
 failures=0
-fail() {
-    echo "FAIL: $1"
-    echo "--- screen of $2 ---"
-    tm capture-pane -p -t "$2" 2>/dev/null
-    failures=$((failures + 1))
-}
 
 # Polls the screen of a session until it shows the text (fixed string).
 wait_for() {  # session text [seconds]

@@ -18,12 +18,6 @@ printf 'set -g default-terminal tmux-256color\nset -g history-limit 0\n' >"$work
 tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 failures=0
-fail() {
-    echo "FAIL: $1"
-    echo "--- screen of $2 ---"
-    tm capture-pane -p -t "$2" 2>/dev/null
-    failures=$((failures + 1))
-}
 
 screen_of() { tm capture-pane -p -t "$1" 2>/dev/null; }
 
