@@ -65,9 +65,20 @@ int waitForExit(pid_t pid, int seconds) {
 }
 
 // The parent pid from /proc/<pid>/stat, or -1.
+// A process may end while it is looked at: its /proc files then read as
+// empty instead of throwing out of the scan.
+std::string readProcFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
 pid_t parentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = readProcFile("/proc/" + std::to_string(pid) + "/stat");
     const auto close = text.rfind(')');  // the command name may hold blanks
     if (close == std::string::npos) return -1;
     std::istringstream rest(text.substr(close + 1));
@@ -133,15 +144,14 @@ pid_t findAdoptedDaemon(int seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     const pid_t self = ::getpid();
     do {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
+        std::error_code failed;
+        for (std::filesystem::directory_iterator entry("/proc", failed), end; !failed && entry != end;
+             entry.increment(failed)) {
+            const std::string name = entry->path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
             const pid_t pid = std::atoi(name.c_str());
             if (parentOf(pid) != self) continue;
-            std::ifstream comm("/proc/" + name + "/comm");
-            std::string command;
-            std::getline(comm, command);
-            if (command == "wybd") return pid;
+            if (readProcFile("/proc/" + name + "/comm") == "wybd\n") return pid;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < deadline);
