@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace ControllerInfoArea;
 
@@ -98,10 +99,40 @@ CController::CController(int number, int access, const HostInfoBlock& host)
 
 CController::CController(const CController& other) : CThreadList(kThreadRecords) { *this = other; }
 
+CController::CController(CController&& other) noexcept : CThreadList(kThreadRecords) { *this = std::move(other); }
+
+CController::~CController() { ClearObjectLists(); }
+
 CController& CController::operator=(const CController& other) {
     if (this == &other) return *this;
     CVemorBase::operator=(other);
     CThreadList::operator=(other);
+    CopyFields(other);
+    if (!CopyObjectLists(other)) {
+        ClearObjectLists();
+        SetError(vemorErrNoMemory);
+    }
+    ResumeCopiedThreads();
+    return *this;
+}
+
+CController& CController::operator=(CController&& other) noexcept {
+    if (this == &other) return *this;
+    CVemorBase::operator=(other);
+    CThreadList::operator=(std::move(other));
+    CopyFields(other);
+    builders_ = std::move(other.builders_);
+    logDrives_ = std::move(other.logDrives_);
+    mirrorDrives_ = std::move(other.mirrorDrives_);
+    arrayDrives_ = std::move(other.arrayDrives_);
+    hostDrives_ = std::move(other.hostDrives_);
+    physDrives_ = std::move(other.physDrives_);
+    enclosures_ = std::move(other.enclosures_);
+    AdoptObjects();
+    return *this;
+}
+
+void CController::CopyFields(const CController& other) {
     number_ = other.number_;
     access_ = other.access_;
     flags_ = other.flags_;
@@ -126,8 +157,35 @@ CController& CController::operator=(const CController& other) {
     refreshId_ = other.refreshId_;
     statInterval_ = other.statInterval_;
     statId_ = other.statId_;
-    ResumeCopiedThreads();
-    return *this;
+}
+
+bool CController::CopyObjectLists(const CController& other) {
+    const bool copied = builders_.Assign(other.builders_) && logDrives_.Assign(other.logDrives_) &&
+                        mirrorDrives_.Assign(other.mirrorDrives_) && arrayDrives_.Assign(other.arrayDrives_) &&
+                        hostDrives_.Assign(other.hostDrives_) && physDrives_.Assign(other.physDrives_) &&
+                        enclosures_.Assign(other.enclosures_);
+    AdoptObjects();
+    return copied;
+}
+
+void CController::ClearObjectLists() {
+    enclosures_.SetSize(0);
+    physDrives_.SetSize(0);
+    builders_.SetSize(0);
+    logDrives_.SetSize(0);
+    mirrorDrives_.SetSize(0);
+    arrayDrives_.SetSize(0);
+    hostDrives_.SetSize(0);
+}
+
+void CController::AdoptObjects() {
+    for (CLogDriveBuilder& o : builders_) o.SetController(this);
+    for (CLogDrive& o : logDrives_) o.SetController(this);
+    for (CMirrorDrive& o : mirrorDrives_) o.SetController(this);
+    for (CArrayDrive& o : arrayDrives_) o.SetController(this);
+    for (CHostDrive& o : hostDrives_) o.SetController(this);
+    for (CPhysDrive& o : physDrives_) o.SetController(this);
+    for (CEnclosure& o : enclosures_) o.SetController(this);
 }
 
 void CController::Clear() {

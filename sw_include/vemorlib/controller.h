@@ -11,8 +11,15 @@
 // whatever the controller sent.
 #pragma once
 
+#include <vemorlib/array_drive.h>
 #include <vemorlib/edition.h>
+#include <vemorlib/enclosure.h>
+#include <vemorlib/host_drive.h>
 #include <vemorlib/hostinfo.h>
+#include <vemorlib/log_drive.h>
+#include <vemorlib/mirror_drive.h>
+#include <vemorlib/phys_drive.h>
+#include <vemorlib/template.h>
 #include <vemorlib/threadlist.h>
 #include <vemorlib/vemor_base.h>
 
@@ -156,11 +163,13 @@ public:
     // unsupported firmware level the number becomes -1.
     CController(int number, int access, const HostInfoBlock& host);
 
+    // Copies and moves take the object lists along and make their objects
+    // belong to the new controller object.
     CController(const CController& other);
     CController& operator=(const CController& other);
-    CController(CController&& other) noexcept = default;
-    CController& operator=(CController&& other) noexcept = default;
-    ~CController() override = default;
+    CController(CController&& other) noexcept;
+    CController& operator=(CController&& other) noexcept;
+    ~CController() override;
 
     // Reads the controller's own fields again; its object lists stay.
     bool Refresh();
@@ -203,6 +212,28 @@ public:
     int GetStatInterval() const { return statInterval_; }
     IFirmwareProgress* GetFirmwareProgress() const { return progress_; }
 
+    // The object lists, rebuilt as a whole by the rescan: one builder per
+    // free drive number, the drives, the physical devices and the
+    // enclosures. Objects refer to each other by index into these lists.
+    KRXArray<CLogDriveBuilder>& GetLogDriveBuilders() { return builders_; }
+    const KRXArray<CLogDriveBuilder>& GetLogDriveBuilders() const { return builders_; }
+    KRXArray<CLogDrive>& GetLogDrives() { return logDrives_; }
+    const KRXArray<CLogDrive>& GetLogDrives() const { return logDrives_; }
+    KRXArray<CMirrorDrive>& GetMirrorDrives() { return mirrorDrives_; }
+    const KRXArray<CMirrorDrive>& GetMirrorDrives() const { return mirrorDrives_; }
+    KRXArray<CArrayDrive>& GetArrayDrives() { return arrayDrives_; }
+    const KRXArray<CArrayDrive>& GetArrayDrives() const { return arrayDrives_; }
+    KRXArray<CHostDrive>& GetHostDrives() { return hostDrives_; }
+    const KRXArray<CHostDrive>& GetHostDrives() const { return hostDrives_; }
+    KRXArray<CPhysDrive>& GetPhysDrives() { return physDrives_; }
+    const KRXArray<CPhysDrive>& GetPhysDrives() const { return physDrives_; }
+    KRXArray<CEnclosure>& GetEnclosures() { return enclosures_; }
+    const KRXArray<CEnclosure>& GetEnclosures() const { return enclosures_; }
+    // Empties the seven lists, enclosures first.
+    void ClearObjectLists();
+    // Makes every listed object belong to this controller object.
+    void AdoptObjects();
+
     std::uint16_t GetFirmwareLevel() const { return summary_.firmwareLevel; }
     // The minor version, which the firmware thresholds compare.
     std::uint8_t GetFirmwareMinor() const { return static_cast<std::uint8_t>(summary_.firmwareLevel); }
@@ -213,6 +244,8 @@ public:
     bool HasBbu() const;
 
 private:
+    void CopyFields(const CController& other);
+    bool CopyObjectLists(const CController& other);
     void Clear();
     bool ReadIdentity(std::uint16_t controller);
     bool ReadChannelCount(std::uint16_t controller, const std::uint8_t* info);
@@ -253,6 +286,13 @@ private:
     std::int32_t refreshId_ = 0;
     std::int32_t statInterval_ = 0;
     std::int32_t statId_ = 0;
+    KRXArray<CLogDriveBuilder> builders_;
+    KRXArray<CLogDrive> logDrives_;
+    KRXArray<CMirrorDrive> mirrorDrives_;
+    KRXArray<CArrayDrive> arrayDrives_;
+    KRXArray<CHostDrive> hostDrives_;
+    KRXArray<CPhysDrive> physDrives_;
+    KRXArray<CEnclosure> enclosures_;
 };
 
 // Removes the blanks at the end of text, in place.
