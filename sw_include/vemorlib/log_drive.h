@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <vemorlib/threadlist.h>
 #include <vemorlib/vemor_base.h>
 
@@ -12,10 +14,14 @@ class CLogDrive : public CVemorBase, public CThreadList {
 public:
     CLogDrive() : CThreadList(1) {}
 
+    // The drive number (logical, mirror, array and host drives share one range).
+    std::uint16_t GetNumber() const { return number_; }
+
     CController* GetController() const { return controller_; }
     void SetController(CController* controller) { controller_ = controller; }
 
 private:
+    std::uint16_t number_ = 0;
     CController* controller_ = nullptr;
 };
 
@@ -26,9 +32,13 @@ class CLogDriveBuilder : public CVemorBase {
 public:
     CLogDriveBuilder() = default;
 
+    // The drive number (logical, mirror, array and host drives share one range).
+    std::uint16_t GetNumber() const { return number_; }
+
     CController* GetController() const { return controller_; }
     void SetController(CController* controller) { controller_ = controller; }
 
 private:
+    std::uint16_t number_ = 0;
     CController* controller_ = nullptr;
 };
