@@ -168,11 +168,21 @@ struct HostDrive {
 
 struct EnclosureSlot {
     std::uint8_t target = 0;  // the target the slot holds on the enclosure's channel
-    bool used = false;
+    bool used = false;        // a disk is assigned to the slot
+    DeviceRef device;         // that disk, while used
+};
+
+// A disk a non-intelligent enclosure's configuration places in a slot.
+struct FaultBusEntry {
+    std::uint32_t enclosure = 0;  // the enclosure id the entry names
+    std::uint8_t channel = 0;     // the disk's channel index and target
+    std::uint8_t target = 0;
+    std::uint8_t slot = 0;
 };
 
 inline constexpr std::uint8_t kEnclosureSafte = 1;
-inline constexpr std::uint8_t kEnclosureFaultBus = 3;  // non-intelligent, on the fault bus
+inline constexpr std::uint8_t kEnclosureIntelligent = 2;  // the second intelligent class
+inline constexpr std::uint8_t kEnclosureFaultBus = 3;     // non-intelligent, on the fault bus
 
 struct Enclosure {
     std::uint8_t kind = kEnclosureSafte;
@@ -187,6 +197,19 @@ struct Enclosure {
     std::uint8_t temperatureSensors = 0;
     std::int16_t temperature = 0;  // degrees Celsius
     bool alarm = false;
+    // The status pages of an intelligent enclosure: what it has, and the
+    // states of its parts (a part without a state of its own reads 0).
+    bool hasAlarm = true;
+    bool hasDoorLock = false;
+    bool doorLocked = false;
+    std::vector<std::uint8_t> supplyStates;
+    std::vector<std::uint8_t> fanStates;
+    std::vector<std::int16_t> sensorTemperatures;  // degrees Celsius; a sensor without one reads `temperature`
+    std::vector<std::uint8_t> sensorStates;
+    std::uint8_t temperatureState = 0;  // the whole enclosure's
+    // Non-intelligent enclosures: the configuration the controller stores
+    // (vendor and product above are its vendor and name).
+    std::vector<FaultBusEntry> entries;
 };
 
 struct Battery {

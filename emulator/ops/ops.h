@@ -88,6 +88,8 @@ std::span<const OpEntry> controllerOps();
 std::span<const OpEntry> deviceOps();
 std::span<const OpEntry> infoPageOps();
 std::span<const OpEntry> driveInfoOps();
+std::span<const OpEntry> enclosureOps();
+std::span<const OpEntry> enclosureConfigOps();
 std::span<const OpEntry> faultBusOps();
 std::span<const OpEntry> hostDriveOps();
 std::span<const OpEntry> identityOps();

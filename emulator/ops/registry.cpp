@@ -22,6 +22,8 @@ constexpr Family kFamilies[] = {
     deviceOps,
     infoPageOps,
     driveInfoOps,
+    enclosureOps,
+    enclosureConfigOps,
     faultBusOps,
     hostDriveOps,
     identityOps,

@@ -149,7 +149,7 @@ Enclosure& addSafteEnclosure(Controller& c, std::uint8_t channel, std::uint8_t t
     e.vendor = "TALLIS";
     e.product = product;
     e.revision = "1.10";
-    for (std::uint8_t t = 0; t < slots; ++t) e.slots.push_back(EnclosureSlot{t, t < used});
+    for (std::uint8_t t = 0; t < slots; ++t) e.slots.push_back(EnclosureSlot{t, t < used, DeviceRef{channel, t, 0}});
     c.enclosures.push_back(e);
     return c.enclosures.back();
 }
@@ -162,7 +162,7 @@ void addFaultBusEnclosure(Controller& c, std::uint8_t channel, const std::string
     e.channel = channel;
     e.vendor = vendor;
     e.product = product;
-    for (std::uint8_t t = 0; t < slots; ++t) e.slots.push_back(EnclosureSlot{t, false});
+    for (std::uint8_t t = 0; t < slots; ++t) e.slots.push_back(EnclosureSlot{t, false, DeviceRef{}});
     c.enclosures.push_back(e);
 }
 

@@ -17,6 +17,8 @@ constexpr PresetInfo kPresets[] = {
      buildModernPreset},
     {"sata", "one controller of firmware 2.30 whose channel 0 is SATA, on a board of bus code 0xFD",
      buildSataPreset},
+    {"enclosures", "one controller of firmware 2.40 with an enclosure of every kind: SAF-TE, self-placing, fault bus",
+     buildEnclosuresPreset},
 };
 }  // namespace
 

@@ -28,5 +28,6 @@ World buildOldPreset();
 World buildLegacyPreset();
 World buildModernPreset();
 World buildSataPreset();
+World buildEnclosuresPreset();
 
 }  // namespace rqdxemu

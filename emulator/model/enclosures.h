@@ -1,0 +1,36 @@
+// Enclosures as the controller names them: by address (kind << 16 | id,
+// the id counting the enclosures of one kind in the order the controller
+// holds them), through their own processor device, and through the slot
+// that holds a disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/world.h"
+
+namespace rqdxemu {
+
+// The enclosure an address names, or null.
+Enclosure* enclosureAt(Controller& c, std::uint32_t address);
+const Enclosure* enclosureAt(const Controller& c, std::uint32_t address);
+// The address of an enclosure of the controller.
+std::uint32_t enclosureAddress(const Controller& c, const Enclosure& e);
+// The intelligent enclosure whose processor is the device at channel index,
+// target and LUN, or null.
+const Enclosure* enclosureOfProcessor(const Controller& c, std::uint8_t channel, std::uint8_t target,
+                                      std::uint8_t lun);
+// The two identification words that tell enclosures apart.
+std::uint32_t enclosureIdentity1(const Enclosure& e);
+std::uint32_t enclosureIdentity2(const Enclosure& e);
+
+// Where a disk sits: the intelligent enclosure and slot assigned to it, or
+// the non-intelligent enclosure whose configuration names it.
+struct SlotPlace {
+    const Enclosure* enclosure = nullptr;
+    std::uint32_t address = 0;
+    std::size_t slot = 0;
+};
+SlotPlace slotOfDevice(const Controller& c, DeviceRef device);
+
+}  // namespace rqdxemu
