@@ -81,7 +81,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArrayDrive, number, raidLevel, s
                                                 stripe, capacity, name, poolAccess, removable, readOnly,
                                                 parityVerifyState)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MirrorDrive, number, state, components, capacity, name, poolAccess)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned,
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned, privateLocal,
                                                 attributes, io)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnclosureSlot, target, used, device)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FaultBusEntry, enclosure, channel, target, slot)

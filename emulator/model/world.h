@@ -200,6 +200,7 @@ struct Enclosure {
     // The status pages of an intelligent enclosure: what it has, and the
     // states of its parts (a part without a state of its own reads 0).
     bool hasAlarm = true;
+    bool privateLocal = false;    // cluster type 2: a private local drive of this node
     bool hasDoorLock = false;
     bool doorLocked = false;
     std::vector<std::uint8_t> supplyStates;

@@ -93,6 +93,10 @@ void writeDriveList(CommandContext& ctx, bool wide) {
     if (!hostdrivelist::decode(ctx.data(), wide, entries, why) || !acceptable(c, drive, *capacity, entries))
         return ctx.setStatus(kStatusBadRequest);
 
+    // The header's cluster type is the drive's: every host drive on it takes
+    // it. Another value in the byte is no cluster type and changes nothing.
+    const std::uint8_t clusterType = le::get8(ctx.data().data(), hl::kClusterType);
+    const bool typed = clusterType <= hl::kClusterPrivate;
     std::vector<HostDrive> kept;
     std::vector<HostDrive> before;
     for (HostDrive& h : c.hostDrives) (h.drive == drive ? before : kept).push_back(h);
@@ -107,6 +111,10 @@ void writeDriveList(CommandContext& ctx, bool wide) {
         h.capacity = e.sectors;
         h.name = e.name;
         h.attributes = e.attributes;
+        if (typed) {
+            h.clusterOwned = clusterType == hl::kClusterDrive;
+            h.privateLocal = clusterType == hl::kClusterPrivate;
+        }
         kept.push_back(h);
     }
     c.hostDrives = std::move(kept);

@@ -92,6 +92,7 @@ std::span<const OpEntry> enclosureOps();
 std::span<const OpEntry> enclosureConfigOps();
 std::span<const OpEntry> faultBusOps();
 std::span<const OpEntry> hostDriveOps();
+std::span<const OpEntry> hostDriveNumberOps();
 std::span<const OpEntry> identityOps();
 std::span<const OpEntry> settingsOps();
 

@@ -26,6 +26,7 @@ constexpr Family kFamilies[] = {
     enclosureConfigOps,
     faultBusOps,
     hostDriveOps,
+    hostDriveNumberOps,
     identityOps,
     settingsOps,
 };

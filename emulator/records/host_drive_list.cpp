@@ -43,7 +43,8 @@ std::vector<std::uint8_t> encode(const std::vector<const HostDrive*>& drives, bo
     le::put32(b.data(), hl::kEntryOffset, hl::kEntries);
     // The geometry is left to the reader; the cluster state is the drive's.
     const bool cluster = std::any_of(drives.begin(), drives.end(), [](const HostDrive* h) { return h->clusterOwned; });
-    le::put8(b.data(), hl::kClusterType, cluster ? hl::kClusterDrive : hl::kClusterNone);
+    const bool local = std::any_of(drives.begin(), drives.end(), [](const HostDrive* h) { return h->privateLocal; });
+    le::put8(b.data(), hl::kClusterType, cluster ? hl::kClusterDrive : local ? hl::kClusterPrivate : hl::kClusterNone);
     for (std::size_t i = 0; i < count; ++i) {
         const HostDrive& h = *drives[i];
         std::uint8_t* p = b.data() + hl::entryAt(i, f.entrySize);
