@@ -122,10 +122,11 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheTuning, eventHit, readAhead
                                                 maxTimeStopped, maxAgeDirty, strategy1Threshold, strategy2Length,
                                                 strategy2Count, minPercentDirty)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AdvancedCache, active, sets)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(StatisticsLoad, running, started, since, stampBase)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, name, serialNumber, firmware, cacheSize, cacheBanks,
                                                 hardware, cache, bus, battery, flash, driverValues, channels,
                                                 logicalDrives, arrayDrives, mirrorDrives, hostDrives, enclosures,
-                                                config1, config2, statistics, statisticsClock, locks, hotPlug,
+                                                config1, config2, statistics, statisticsClock, statisticsLoad, locks, hotPlug,
                                                 driverHotPlug, configModes, raid, board, capabilities, branding,
                                                 advancedCache, audibleAlarm, nonBuild, logWord)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Event, id, first, last, count, source, index, application, data, text)

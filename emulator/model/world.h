@@ -435,6 +435,16 @@ struct AdvancedCache {
 
 inline constexpr std::size_t kConfigBlockSize = 380;
 
+// The load the controller runs under: every second of the clock its host
+// drives see a fixed number of requests, which reach the drives and disks
+// below them. The counters hold the load up to the clock second `since`.
+struct StatisticsLoad {
+    bool running = true;   // off: the counters change only when set
+    bool started = false;  // the first statistics request starts the load
+    std::int64_t since = 0;
+    std::uint32_t stampBase = 0;  // added to every time stamp (tests put it near the wrap)
+};
+
 struct Controller {
     std::string name;  // at most 16 characters
     std::uint32_t serialNumber = 0;
@@ -457,6 +467,7 @@ struct Controller {
     Bytes config2;  // configuration block 2, as running
     IoCounters statistics;
     std::uint32_t statisticsClock = 1000000;  // time-stamp units per second
+    StatisticsLoad statisticsLoad;
     Locks locks;
     HotPlug hotPlug;
     DriverHotPlug driverHotPlug;

@@ -95,6 +95,7 @@ std::span<const OpEntry> hostDriveOps();
 std::span<const OpEntry> hostDriveNumberOps();
 std::span<const OpEntry> identityOps();
 std::span<const OpEntry> settingsOps();
+std::span<const OpEntry> statisticsOps();
 
 // Every registered opcode, sorted; and the look-up the driver uses.
 std::span<const OpEntry> allOps();

@@ -29,6 +29,7 @@ constexpr Family kFamilies[] = {
     hostDriveNumberOps,
     identityOps,
     settingsOps,
+    statisticsOps,
 };
 
 std::vector<OpEntry> buildTable() {

@@ -243,7 +243,58 @@ public:
     // A battery backup unit is present (and the firmware knows battery pages).
     bool HasBbu() const;
 
+    // ---- statistics and events
+    // A controller sample (GetStatRecord): the controller's time stamp, the
+    // elapsed time since the baseline (time-stamp units / 1000, the
+    // console's milliseconds), the 45 counter words of the controller's
+    // answer, and two words that the combined form fills with the host
+    // drives' read and write requests (0 in the separate form).
+    static constexpr std::size_t kSampleStamp = 0;
+    static constexpr std::size_t kSampleElapsed = 4;
+    static constexpr std::size_t kSampleCounters = 8;
+    static constexpr std::size_t kSampleHostReads = 188;
+    static constexpr std::size_t kSampleHostWrites = 192;
+    static_assert(kSampleHostWrites + 4 == kStatRecordSize);
+    // An event row: the unit in which the console keeps events.
+    static constexpr std::size_t kEventRowCode = 0;    // u32 in: request code; out: severity
+    static constexpr std::size_t kEventRowHandle = 4;  // u32 chain handle, -1 to start and after the last
+    static constexpr std::size_t kEventRowRecord = 8;  // the 294-byte event record
+    static constexpr std::size_t kEventRowSize = 302;
+    // Room for the longest event text: the record's 256 characters and the formatted parts.
+    static constexpr std::size_t kEventTextSize = 400;
+
+    // One statistics pass: the controller's, the devices', the logical and
+    // the host drives' counters; init starts a series (the baseline).
+    bool RefreshStatistics(int init);
+    // Stores a controller sample (kStatRecordSize bytes) as the newest.
+    void UpdateStatisticsSample(const std::uint8_t* sample, int init);
+    // The time between two of the controller's time stamps, in its units,
+    // across a wrap of the stamp.
+    std::uint32_t StatisticsStampDifference(std::uint32_t older, std::uint32_t newer) const;
+    // row: kEventRowSize bytes. 1 when it holds an event (its severity in
+    // the first word), 0 at the end of the log or on failure (the error word tells).
+    int GetEvent(std::uint32_t code, std::uint8_t* row);
+    // The row's event text, cut to size - 1 characters and terminated; 1
+    // when the formatter knows the event, else 0 with an empty text.
+    int FormatEvent(const std::uint8_t* row, char* text, std::size_t size);
+    bool ClearEvents();
+    // 0 stops the procedure, a first non-zero value starts it; negative counts as 0.
+    void SetRefreshInterval(int seconds);
+    void SetStatInterval(int seconds);
+    void RefreshThread(ThreadRec& record);
+    void StatThread(ThreadRec& record);
+    void ThreadProc1(ThreadRec& record) override { RefreshThread(record); }
+    void ThreadProc2(ThreadRec& record) override { StatThread(record); }
+
 private:
+    bool SeparateStatistics(std::uint16_t controller, const std::uint8_t* answer, int init);
+    bool ChannelStatistics(std::uint16_t controller, int channel, int init);
+    bool DriveStatistics(std::uint16_t controller, bool hostDrives, int init);
+    bool CombinedStatistics(std::uint16_t controller, int init);
+    void StoreControllerSample(const std::uint8_t* answer, std::uint32_t hostReads, std::uint32_t hostWrites, int init);
+    void SetInterval(std::int32_t& interval, std::int32_t& id, std::uint32_t procedure, int seconds);
+    void RunPeriodically(ThreadRec& record, const std::int32_t& interval, bool statistics);
+
     void CopyFields(const CController& other);
     bool CopyObjectLists(const CController& other);
     void Clear();
