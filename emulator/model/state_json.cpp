@@ -92,8 +92,11 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Enclosure, kind, channel, target
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Battery, supported, present, firmware, manufacturer, chargePercent,
                                                 voltage, temperature, designCapacity, cycles, charging)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FlashArea, id, name, sizeKb, imageVersion, bytesWritten)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FlashExtent, bank, address, data)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Flash, baseKb, extensionKb, firmwareBase, secondBase, separateBios,
-                                                areas, open, handle)
+                                                areas, open, handle,
+                                                factoryImage, contents, nextHandle, writes, failWrite, lastStatus,
+                                                biosChecks)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Firmware, level, parameterHigh, version, build, minimumUpdate,
                                                 imageType, filePattern, family)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(BusIdentity, code, pciBus, pciDevice, pciFunction, deviceId, family,

@@ -235,6 +235,15 @@ struct FlashArea {
     std::uint32_t bytesWritten = 0;  // of the image being written
 };
 
+// Bytes written into a flash bank at an address of the bank: bank 1 the
+// firmware area, 2 the second area, 3 the separate BIOS area, 0 what the
+// old flash protocol was sent and has not yet committed.
+struct FlashExtent {
+    std::uint8_t bank = 1;
+    std::uint32_t address = 0;
+    Bytes data;
+};
+
 struct Flash {
     std::uint32_t baseKb = 0;
     std::uint32_t extensionKb = 0;  // 0: not present
@@ -246,6 +255,16 @@ struct Flash {
     std::vector<FlashArea> areas;
     bool open = false;
     std::uint32_t handle = 0;
+    // What the flash holds beyond erased cells (0xFF). Until its first
+    // erase the firmware area holds the image the board left the factory
+    // with, made from the controller's own state.
+    bool factoryImage = true;
+    std::vector<FlashExtent> contents;
+    std::uint32_t nextHandle = 1;
+    std::uint32_t writes = 0;       // flash writes since the flash was opened
+    std::uint32_t failWrite = 0;    // 0 none; else the write of this number since the open fails, once
+    std::uint16_t lastStatus = 1;   // of the last flash write, for the status request
+    std::uint32_t biosChecks = 0;   // final checks of the separate BIOS area
 };
 
 struct Firmware {

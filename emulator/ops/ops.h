@@ -91,6 +91,7 @@ std::span<const OpEntry> driveInfoOps();
 std::span<const OpEntry> enclosureOps();
 std::span<const OpEntry> enclosureConfigOps();
 std::span<const OpEntry> faultBusOps();
+std::span<const OpEntry> flashOps();
 std::span<const OpEntry> hostDriveOps();
 std::span<const OpEntry> hostDriveNumberOps();
 std::span<const OpEntry> identityOps();

@@ -25,6 +25,7 @@ constexpr Family kFamilies[] = {
     enclosureOps,
     enclosureConfigOps,
     faultBusOps,
+    flashOps,
     hostDriveOps,
     hostDriveNumberOps,
     identityOps,

@@ -32,6 +32,8 @@
 #include <cstdint>
 
 class IFirmwareProgress;
+class CFirmwareUpdate;
+struct FirmwareFileRecord;
 
 // The information area: the controller information (0x28), the first 12
 // bytes of the cache information (0x04) and the controller record (0x5F).
@@ -242,6 +244,10 @@ public:
     std::uint32_t GetFirmwareVersion() const;
     // A battery backup unit is present (and the firmware knows battery pages).
     bool HasBbu() const;
+
+    // firmware update: programs a prepared record, with progress set on this
+    // object for the duration of the call; the update's error word is kept.
+    bool UpdateFirmware(CFirmwareUpdate& update, FirmwareFileRecord* record, IFirmwareProgress* progress);
 
     // ---- statistics and events
     // A controller sample (GetStatRecord): the controller's time stamp, the

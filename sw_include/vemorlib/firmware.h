@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 // The console's progress display. No virtual destructor: whoever creates the
@@ -172,8 +173,31 @@ struct FirmwareControllerFacts {
     std::uint32_t logWord = 0;
 
     std::uint32_t Version24() const { return firmwareVersion & 0xFFFFFF; }
+    // Older firmware flashes through the handle and knows no banks.
+    bool OldFlashProtocol() const { return Version24() < 0x130001; }
     std::uint8_t ImageType() const { return static_cast<std::uint8_t>(minimumUpdate >> 24); }
     bool HasFamily() const { return familySelector != kNoFamily; }
+};
+
+// One write of a planned update, at an address of bank 1 or 2.
+struct FirmwarePlannedWrite {
+    std::uint8_t bank = 1;
+    std::uint32_t address = 0;
+    std::vector<std::uint8_t> bytes;  // at most 2048
+    bool counted = false;             // component data, counted by the progress
+};
+
+// Everything an update writes, worked out from the image before the flash
+// is touched, so that an image that cannot be written whole is refused
+// while the controller's firmware is still intact. Only the flash header
+// and the parts of the boot trailer taken from it wait for the flash.
+struct FirmwarePlan {
+    std::vector<FirmwarePlannedWrite> body;  // the components and the kept one, before the headers
+    std::vector<FirmwarePlannedWrite> tail;  // the set-aside components, after the headers
+    int bootWrite = -1;                      // index in tail of the boot block, whose trailer waits for the header
+    std::uint32_t total = 0;                 // data sizes of the components written, for the progress
+    std::uint32_t budget = 0;                // the flash budget less the set-aside components
+    bool planned = false;
 };
 
 // One candidate file. The console owns an array of them.
@@ -191,10 +215,16 @@ struct FirmwareFileRecord {
     std::uint32_t handle = kNoHandle;
     std::uint32_t budget = 0;
     std::uint32_t bank2Capacity = 0;
-    std::uint8_t* transfer = nullptr;
+    std::unique_ptr<std::uint8_t[]> transfer;
     std::uint8_t keptHeader[FirmwareComponentHeader::kSize] = {};
-    std::uint8_t* keptData = nullptr;
+    std::unique_ptr<std::uint8_t[]> keptData;
+    std::uint32_t keptLength = 0;  // of keptData
     std::uint8_t actions[FirmwareComponentHeader::kTypes] = {};
+    // The whole file, read once by the preparation; every later pass reads
+    // from here, inside the chain the validation walked.
+    std::vector<std::uint8_t> image;
+    std::vector<FirmwareComponent> chain;
+    FirmwarePlan plan;
 
     // The image version word and level of the header copy.
     std::uint32_t ImageVersion() const { return header[7]; }
@@ -225,11 +255,86 @@ public:
     // The pattern of the search when the caller gives none.
     const char* DefaultPattern() const;
 
+    // Preparation: the component plan, checksum, kept component, space and
+    // every check of the image, then the flash is opened; the old flash
+    // protocol transfers the image here. ReleaseFirmware must follow,
+    // whatever the outcome.
+    bool PrepareFirmware(FirmwareFileRecord* record);
+    // Programs the prepared image, reporting through progress (may be null).
+    bool UpdateFirmware(FirmwareFileRecord* record, IFirmwareProgress* progress);
+    // Closes the flash handle and the file and frees the buffers; always succeeds.
+    bool ReleaseFirmware(FirmwareFileRecord* record);
+
+    // Flash opcodes. FlashOpen repeats the request once with the take-over
+    // word when the controller answers that another session holds the flash.
+    bool FlashOpen(std::uint32_t* handle);
+    bool FlashClose(FirmwareFileRecord* record);
+    // Commits; after a controller-status failure the flash status is
+    // fetched into status44 (44 bytes, may be null). The error word keeps
+    // the commit's failure.
+    bool FlashWrite(FirmwareFileRecord* record, std::uint8_t* status44);
+    // Modes: 0 read area 1, 1 read a component of the current flash, 2
+    // write, 3 erase a bank, 4 write into the separate BIOS area.
+    bool FlashTransfer(FirmwareFileRecord* record, std::uint8_t* buffer, std::uint32_t address,
+                       std::uint32_t length, std::uint32_t parameter, int mode);
+
+    static constexpr int kModeReadArea = 0;
+    static constexpr int kModeReadComponent = 1;
+    static constexpr int kModeWrite = 2;
+    static constexpr int kModeErase = 3;
+    static constexpr int kModeWriteBios = 4;
+
 private:
     bool CheckHeader(const FirmwareFileRecord& record, std::uint32_t minimum, std::uint32_t maximum);
+    bool ReadImage(FirmwareFileRecord* record);
+    bool ReadKeptComponent(FirmwareFileRecord* record);
+    bool ProgramFlash(FirmwareFileRecord* record);
+    bool WritePlanned(FirmwareFileRecord* record, const FirmwarePlannedWrite& write, std::uint32_t target);
+    bool WriteBody(FirmwareFileRecord* record, std::uint32_t target, const std::uint8_t* header);
+    bool WriteHeaders(FirmwareFileRecord* record, std::uint32_t target, const std::uint8_t* header);
+    bool WriteTail(FirmwareFileRecord* record, std::uint32_t target, const std::uint8_t* header);
+    bool WriteFlagWords(FirmwareFileRecord* record, std::uint32_t target, const std::uint8_t* header);
+    bool ProgramBiosArea(FirmwareFileRecord* record);
+    void Report(int phase, int percent);
+    bool OldProtocol() const;
 
     FirmwareControllerFacts facts_;
+    IFirmwareProgress* progress_ = nullptr;
+    std::uint32_t written_ = 0;      // component data written, for the progress
+    std::uint32_t lastReport_ = 0;   // written_ at the last report
 };
+
+class CController;
+// What the firmware update needs of a controller, from what its refresh read.
+FirmwareControllerFacts FirmwareFactsOf(const CController& controller);
+
+// The variant-table compaction: the entries of table (length bytes, as
+// validated) that fit this controller, their terminator and their data, in
+// out. Returns the new length, 0 when nothing matched.
+std::uint32_t ExtractVariantTable(const FirmwareControllerFacts& facts, const std::uint8_t* table,
+                                  std::uint32_t length, std::vector<std::uint8_t>* out);
+
+// The space check over a validated chain; clears bit 7 of the actions of
+// components that do not fit bank 2 (all of them without a bank-2 capacity).
+krxStatus CheckFlashSpace(const FirmwareControllerFacts& facts, const std::uint8_t* image,
+                          const std::vector<FirmwareComponent>& chain, std::uint8_t* actions, std::uint32_t budget,
+                          std::uint32_t bank2Capacity, std::uint32_t keptAllowance);
+
+// Plans the programming of a prepared record (image, chain, actions, kept
+// component, budget, bank-2 capacity): every write and every check that the
+// programming makes, without the flash. On success actions hold what the
+// programming leaves (2 for every written type) and plan is filled.
+krxStatus PlanFirmware(const FirmwareControllerFacts& facts, FirmwareFileRecord* record);
+
+// Fills the parts of a planned boot block's trailer that come from the
+// flash header the programming writes.
+void FillBootTrailer(const FirmwareControllerFacts& facts, const std::uint8_t* header, std::uint8_t* boot,
+                     std::size_t size);
+
+// Builds the flash header the programming writes from the flash's current
+// one and the image header copy.
+void BuildFlashHeader(const FirmwareControllerFacts& facts, const FirmwareFileRecord& record,
+                      const std::uint8_t* current, std::uint8_t* out);
 
 // Whether name begins with pattern less its last character, ASCII letters
 // compared without regard to case.
