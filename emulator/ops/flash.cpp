@@ -170,7 +170,8 @@ void commit(CommandContext& ctx) {
     std::vector<FlashExtent> staged;
     for (const FlashExtent& e : c.flash.contents)
         if (e.bank == fi::kStaged) staged.push_back(e);
-    if (staged.empty()) return ctx.setStatus(kStatusInvalidRequest);
+    // A commit without an image staged is the configuration store's.
+    if (staged.empty()) return;
     fi::erase(c, fi::kFirmwareBank);
     fi::erase(c, fi::kStaged);
     for (FlashExtent& e : staged) {

@@ -435,4 +435,65 @@ TEST_F(FirmwareUpdate, UpdateWithoutPreparationIsRefusedAndReleaseIsAlwaysSafe) 
     EXPECT_FALSE(ReadWorld().controllers[0].flash.open);
 }
 
+TEST_F(FirmwareUpdate, OldProtocolFailuresCloseTheFlashAndLeaveTheOldFirmware) {
+    rqdxemu::World base = emulated::Preset("legacy");
+    base.controllers[0].logWord = 0x55;
+    const std::uint32_t old = base.controllers[0].firmware.version;
+    const auto key = static_cast<std::uint16_t>((0x26 + 16) << 4);
+    FirmwareImageBuilder b;
+    b.Version(0x01130002).Component(1, 2500).VariantTable({{base.controllers[0].bus.deviceId, key, Bytes(16, 0x77)}});
+    for (int type : {15, 17, 19, 20}) b.Component(type, 12);
+    b.Component(9, 64);
+    {
+        // A write of the transfer fails: the preparation fails and gives the flash back.
+        rqdxemu::World w = base;
+        w.controllers[0].flash.failWrite = 2;
+        CController& c = Start(w, b);
+        EXPECT_FALSE(update_.PrepareFirmware(&record_));
+        EXPECT_EQ(update_.GetError(), krxControllerStatus(0xFFF2));
+        EXPECT_EQ(record_.handle, FirmwareFileRecord::kNoHandle);
+        EXPECT_EQ(CountOpcode(0x48), 1);
+        EXPECT_FALSE(c.UpdateFirmware(update_, &record_, nullptr));
+        update_.ReleaseFirmware(&record_);
+        const rqdxemu::World after = ReadWorld();
+        EXPECT_FALSE(after.controllers[0].flash.open);
+        EXPECT_TRUE(after.controllers[0].flash.factoryImage);
+        EXPECT_EQ(after.controllers[0].firmware.version, old);
+    }
+    {
+        // The commit fails: the failure stands, whatever the status fetch answers.
+        rqdxemu::World w = base;
+        w.faults.push_back(emulated::CommandFault(0x47, 0xFFF3, true));
+        CController& c = Start(w, b);
+        ASSERT_TRUE(update_.PrepareFirmware(&record_));
+        EXPECT_FALSE(c.UpdateFirmware(update_, &record_, nullptr));
+        EXPECT_EQ(c.GetError(), krxControllerStatus(0xFFF3));
+        EXPECT_EQ(CountOpcode(0x4F), 1);
+        update_.ReleaseFirmware(&record_);
+        EXPECT_EQ(update_.GetError(), krxControllerStatus(0xFFF3));
+        const rqdxemu::World after = ReadWorld();
+        EXPECT_FALSE(after.controllers[0].flash.open);
+        EXPECT_EQ(after.controllers[0].firmware.version, old);
+    }
+}
+
+TEST_F(FirmwareUpdate, SmallImagesReportAfterEveryChunk) {
+    rqdxemu::World world = SingleWorld(512, 512);
+    FirmwareImageBuilder b;
+    b.Version(0x02220001)
+        .Component(1, 8)
+        .VariantTable({{kDeviceId, KeyFor(world.controllers[0]), Bytes(4, 1)}})
+        .Component(23, 8)
+        .Component(24, 8);
+    CController& c = Start(world, b);
+    Recorder progress;
+    ASSERT_TRUE(Run(c, &progress)) << std::hex << error_;
+    // Two erases, one report per component's data, then the closing 100.
+    std::vector<std::pair<int, int>> programming(progress.calls.begin() + 4, progress.calls.end());
+    ASSERT_EQ(programming.size(), 5u);
+    const int total = 8 + (12 * 2 + 4) + 8 + 8;
+    EXPECT_EQ(programming[0], std::make_pair(2, 8 * 100 / total));
+    EXPECT_EQ(programming[4], std::make_pair(2, 100));
+}
+
 }  // namespace
