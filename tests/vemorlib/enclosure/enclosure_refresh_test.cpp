@@ -121,4 +121,19 @@ TEST_F(EnclosureRefresh, CopiesAndMovesKeepEveryField) {
     static_assert(std::is_nothrow_move_constructible_v<CEnclosure>);
 }
 
+// The background refresh runs in a child from the first non-zero interval
+// until the interval goes back to 0.
+TEST_F(EnclosureRefresh, RefreshIntervalStartsAndStopsTheBackgroundRefresh) {
+    Start();
+    CEnclosure e = Enclosure(CEnclosure::kKindSafte, 0);
+    e.SetRefreshInterval(1);
+    ASSERT_GT(e.GetThread(0).ChildPid(), 0);
+    const pid_t child = e.GetThread(0).ChildPid();
+    e.SetRefreshInterval(2);
+    EXPECT_EQ(e.GetThread(0).ChildPid(), child) << "only the interval changes";
+    e.SetRefreshInterval(0);
+    EXPECT_EQ(e.GetThread(0).ChildPid(), 0);
+    EXPECT_EQ(e.GetRefreshInterval(), 0);
+}
+
 }  // namespace
