@@ -1,7 +1,12 @@
 // The fault-bus summary (0x20023): how many non-intelligent enclosures the
-// controller's fault bus has and on how many channels it runs.
+// controller's fault bus has and on how many channels it runs; the LED
+// codes of an enclosure's slots (0x50) and the LED test (0x51).
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/fault_bus.h>
+
+#include <rqdx/records/controller_settings.h>
+
+#include <vector>
 
 #include "ops/ops.h"
 
@@ -30,7 +35,54 @@ void getFaultBusSummary(CommandContext& ctx) {
     ctx.answer(record);
 }
 
+namespace fs = rqdx::settings::faultbus;
+
+// The LED code a slot shows: 7 empty, 1 a working disk, 3 a failed one.
+constexpr std::uint16_t kLedEmpty = 7;
+constexpr std::uint16_t kLedDisk = 1;
+constexpr std::uint16_t kLedFailed = 3;
+
+void getSlotStates(CommandContext& ctx) {
+    if (ctx.data().size() < fs::kAnswerSize) return ctx.setStatus(kStatusInvalidRequest);
+    const Controller& c = ctx.controller();
+    std::vector<const Enclosure*> bus;
+    for (const Enclosure& e : c.enclosures)
+        if (e.kind == kEnclosureFaultBus) bus.push_back(&e);
+    std::uint8_t* p = ctx.data().data();
+    const std::uint8_t selector = p[fs::kAnswerSelector];
+    if (selector >= bus.size()) return ctx.setStatus(kStatusNoSuchObject);
+    const Enclosure& e = *bus[selector];
+    std::fill(p + 1, p + fs::kAnswerSize, 0);
+    for (std::size_t slot = 0; slot < fs::kSlots && slot < e.slots.size(); ++slot) {
+        std::uint16_t code = kLedEmpty;
+        if (e.slots[slot].used) {
+            const PhysicalDevice* d = findDevice(c, e.slots[slot].device);
+            code = d && d->state == DeviceState::ready ? kLedDisk : kLedFailed;
+        }
+        if (c.faultBusTest.on && c.faultBusTest.channel == e.channel) code = c.faultBusTest.code;
+        le::put16(p, fs::kAnswerCodes + 2 * slot, code);
+    }
+}
+
+void ledTest(CommandContext& ctx) {
+    const auto data = ctx.data();
+    if (data.empty()) return ctx.setStatus(kStatusInvalidRequest);
+    Controller& c = ctx.controller();
+    if (data[fs::kTestOn] == 0) {
+        c.faultBusTest = FaultBusTest{};
+        ctx.markDirty();
+        return;
+    }
+    if (data.size() < fs::kTestSize || data[fs::kTestSlots] != fs::kTestSlotsValue) return ctx.setStatus(kStatusInvalidRequest);
+    const std::uint8_t channel = data[fs::kTestChannel];
+    if (channel >= c.channels.size() || !c.channels[channel].faultBus) return ctx.setStatus(kStatusNoSuchObject);
+    c.faultBusTest = FaultBusTest{true, channel, le::get16(data.data(), fs::kTestCodes)};
+    ctx.markDirty();
+}
+
 constexpr OpEntry kFaultBusOps[] = {
+    {0x50, "fault-bus slot states", getSlotStates},
+    {0x51, "fault-bus LED test", ledTest},
     {0x20023, "fault-bus summary", getFaultBusSummary},
 };
 

@@ -39,4 +39,34 @@ std::array<std::uint8_t, r::kSize> encode(const CacheTuning& t, std::uint8_t sel
     return b;
 }
 
+CacheTuning decode(const std::uint8_t* p) {
+    CacheTuning t;
+    t.eventHit = le::get8(p, r::kEventHit) != 0;
+    t.readAhead = le::get8(p, r::kReadAhead) != 0;
+    t.addFlushProcs = le::get8(p, r::kAddFlushProcs) != 0;
+    t.useXorEngine = le::get8(p, r::kUseXorEngine) != 0;
+    const struct {
+        std::size_t at;
+        std::uint32_t CacheTuning::*field;
+    } words[] = {
+        {r::kNumSets, &CacheTuning::numSets},
+        {r::kBlockSize, &CacheTuning::blockSize},
+        {r::kParityFraction, &CacheTuning::parityFraction},
+        {r::kMaxReadAheadProcs, &CacheTuning::maxReadAheadProcs},
+        {r::kMinReadAheadDepth, &CacheTuning::minReadAheadDepth},
+        {r::kMaxReadAheadDepth, &CacheTuning::maxReadAheadDepth},
+        {r::kReadAheadFactor, &CacheTuning::readAheadFactor},
+        {r::kMaxBlocks, &CacheTuning::maxBlocks},
+        {r::kFlushStartRate, &CacheTuning::flushStartRate},
+        {r::kMaxTimeStopped, &CacheTuning::maxTimeStopped},
+        {r::kMaxAgeDirty, &CacheTuning::maxAgeDirty},
+        {r::kStrategy1Threshold, &CacheTuning::strategy1Threshold},
+        {r::kStrategy2Length, &CacheTuning::strategy2Length},
+        {r::kStrategy2Count, &CacheTuning::strategy2Count},
+        {r::kMinPercentDirty, &CacheTuning::minPercentDirty},
+    };
+    for (const auto& w : words) t.*(w.field) = le::get32(p, w.at);
+    return t;
+}
+
 }  // namespace rqdxemu::cachetuning

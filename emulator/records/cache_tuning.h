@@ -15,5 +15,8 @@ namespace rqdxemu::cachetuning {
 // active set as the controller names it (with the offset of RAID firmware).
 std::array<std::uint8_t, rqdx::cachetuning::kSize> encode(const CacheTuning& set, std::uint8_t selector,
                                                            std::uint8_t setNumber);
+// The parameters of a set being written (opcode 0x32); the selector and
+// set-number bytes are the caller's to read.
+CacheTuning decode(const std::uint8_t* record);
 
 }  // namespace rqdxemu::cachetuning

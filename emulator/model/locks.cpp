@@ -1,0 +1,24 @@
+#include "model/locks.h"
+
+namespace rqdxemu {
+
+bool driveChangeCovered(const Controller& c, std::int32_t drive) {
+    if (!c.locks.strict || c.locks.configuration) return true;
+    for (std::int32_t held : c.locks.drives)
+        if (held == kAllDrives || held == drive) return true;
+    return false;
+}
+
+int channelIndexByNumber(const Controller& c, std::uint32_t number) {
+    for (std::size_t i = 0; i < c.channels.size(); ++i)
+        if (c.channels[i].number == number) return static_cast<int>(i);
+    return -1;
+}
+
+int channelIndexByObject(const Controller& c, std::uint32_t object) {
+    for (std::size_t i = 0; i < c.channels.size(); ++i)
+        if ((c.channels[i].address | 0xFFFFu) == object) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace rqdxemu

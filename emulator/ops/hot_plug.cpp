@@ -1,0 +1,275 @@
+// Hot plug: the controller's hot-plug state (begin 0x20, end 0x21), the
+// announcement of the disk to come (0x10000002, 0x10000003 on a logical
+// drive), the check of what arrived (0x23), the new drive (0x24) or the
+// replacement of a member (0x10000004); the target list (0x75), the
+// rescans that let plugged disks in (0x74, 0x20000014), the Fibre Channel
+// preparation (0x20000082) and the automatic hot-plug table (0x20028).
+// Disks arrive only when they were plugged (rqdxemu plug, plugDisk) and
+// the controller looks at their target.
+#include <rqdx/le_bytes.h>
+#include <rqdx/records/controller_settings.h>
+
+#include <algorithm>
+#include <array>
+
+#include "model/changes.h"
+#include "model/locks.h"
+#include "ops/ops.h"
+
+namespace rqdxemu {
+
+namespace {
+
+namespace hp = rqdx::settings::hotplug;
+
+constexpr std::uint8_t kAllTargets = 0xFF;
+constexpr std::uint32_t kObjectAnyDrive = 0xFFFFFFFF;
+
+HotPlug& state(CommandContext& ctx) { return ctx.controller().hotPlug; }
+
+void setPhase(CommandContext& ctx, std::uint8_t phase) {
+    state(ctx).phase = phase;
+    state(ctx).active = phase != kHotPlugIdle;
+    ctx.markDirty();
+}
+
+bool inPhase(CommandContext& ctx, std::uint8_t a, std::uint8_t b = 0xFF) {
+    const std::uint8_t phase = state(ctx).phase;
+    if (phase == a || phase == b) return true;
+    ctx.setStatus(kStatusIllegalOperation);
+    return false;
+}
+
+bool sized(CommandContext& ctx, std::size_t size) {
+    if (ctx.data().size() >= size) return true;
+    ctx.setStatus(kStatusInvalidRequest);
+    return false;
+}
+
+void begin(CommandContext& ctx) {
+    // A state left over from an earlier session must be ended first.
+    if (!inPhase(ctx, kHotPlugIdle)) return;
+    setPhase(ctx, kHotPlugBegun);
+}
+
+void end(CommandContext& ctx) { setPhase(ctx, kHotPlugIdle); }
+
+void arm(CommandContext& ctx, bool onDrive) {
+    if (!inPhase(ctx, kHotPlugBegun, kHotPlugArmed) || !sized(ctx, hp::kAddDrives)) return;
+    Controller& c = ctx.controller();
+    const std::uint8_t* p = ctx.data().data();
+    if (onDrive && (ctx.command().object > 0xFFFF || !findLogicalDrive(c, static_cast<std::uint16_t>(ctx.command().object))))
+        return ctx.setStatus(kStatusNoSuchObject);
+    if (!onDrive && ctx.command().object != kObjectAnyDrive) return ctx.setStatus(kStatusInvalidRequest);
+    const int channel = channelIndexByNumber(c, p[hp::kAddChannel]);
+    if (channel < 0) return ctx.setStatus(kStatusNoSuchObject);
+    const Channel& ch = c.channels[static_cast<std::size_t>(channel)];
+    const std::uint8_t target = p[hp::kAddTarget];
+    if (target >= ch.targets || (ch.type != kChannelSata && target == ch.ownId))
+        return ctx.setStatus(kStatusInvalidRequest);
+    // Plugging in where a disk still sits is not hot plug.
+    if (findDevice(c, DeviceRef{static_cast<std::uint8_t>(channel), target, 0}))
+        return ctx.setStatus(kStatusIllegalOperation);
+    state(ctx).channel = static_cast<std::uint8_t>(channel);
+    state(ctx).target = target;
+    setPhase(ctx, kHotPlugArmed);
+}
+
+void armForController(CommandContext& ctx) { arm(ctx, false); }
+void armForDrive(CommandContext& ctx) { arm(ctx, true); }
+
+// The device a hot-plug record names, after the controller looked at its target.
+PhysicalDevice* arrived(CommandContext& ctx, std::uint8_t channelNumber, std::uint8_t target, int* channelIndex) {
+    Controller& c = ctx.controller();
+    const int channel = channelIndexByNumber(c, channelNumber);
+    if (channel < 0) return nullptr;
+    if (applyArrivals(c, static_cast<std::uint8_t>(channel), target) > 0) ctx.markDirty();
+    if (channelIndex) *channelIndex = channel;
+    return findDevice(c, DeviceRef{static_cast<std::uint8_t>(channel), target, 0});
+}
+
+void check(CommandContext& ctx) {
+    if (!inPhase(ctx, kHotPlugArmed) || !sized(ctx, hp::kCheckSize)) return;
+    const std::uint8_t* p = ctx.data().data();
+    std::array<std::uint8_t, hp::kCheckSize> info{};
+    info[hp::kCheckChannel] = p[hp::kCheckChannel];
+    info[hp::kCheckTarget] = p[hp::kCheckTarget];
+    if (const PhysicalDevice* d = arrived(ctx, p[hp::kCheckChannel], p[hp::kCheckTarget], nullptr);
+        d && d->type == kDeviceTypeDisk) {
+        le::put32(info.data(), hp::kCheckWord4, 1);
+        le::put32(info.data(), hp::kCheckWord12, 1);
+        info[hp::kCheckByte46] = d->state == DeviceState::ready;
+        info[hp::kCheckByte47] = 1;
+        le::put32(info.data(), hp::kCheckCapacity,
+                  static_cast<std::uint32_t>(std::min<std::uint64_t>(d->capacity, 0xFFFFFFFF)));
+        le::put32(info.data(), hp::kCheckSectorSize, d->sectorSize);
+    }
+    ctx.answer(info);
+}
+
+// The disk of a finish or replace record: arrived, a ready disk of no drive.
+PhysicalDevice* newDisk(CommandContext& ctx, DeviceRef& ref) {
+    if (!inPhase(ctx, kHotPlugArmed) || !sized(ctx, hp::kFinishSize)) return nullptr;
+    const std::uint8_t* p = ctx.data().data();
+    int channel = -1;
+    PhysicalDevice* d = arrived(ctx, p[hp::kFinishChannel], p[hp::kFinishTarget], &channel);
+    if (!d || d->type != kDeviceTypeDisk || d->owner != kNoDrive || d->state != DeviceState::ready) {
+        ctx.setStatus(kStatusNoSuchObject);
+        return nullptr;
+    }
+    ref = DeviceRef{static_cast<std::uint8_t>(channel), d->target, 0};
+    return d;
+}
+
+void finish(CommandContext& ctx) {
+    DeviceRef ref;
+    PhysicalDevice* d = newDisk(ctx, ref);
+    if (!d) return;
+    Controller& c = ctx.controller();
+    const std::uint32_t number = le::get32(ctx.data().data(), hp::kFinishNumber);
+    const auto free = freeDriveNumbers(c);
+    if (std::find(free.begin(), free.end(), number) == free.end()) return ctx.setStatus(kStatusIllegalOperation);
+    LogicalDrive drive;
+    drive.number = static_cast<std::uint16_t>(number);
+    drive.members.push_back(ref);
+    drive.capacity = d->capacity;
+    c.logicalDrives.push_back(drive);
+    d->owner = drive.number;
+    d->oldFormat = ctx.data()[hp::kFinishFormat] == hp::kFormatOld;
+    setPhase(ctx, kHotPlugFinished);
+}
+
+// The new disk takes the place of the member of the logical drive that
+// failed or went missing.
+void replace(CommandContext& ctx) {
+    Controller& c = ctx.controller();
+    LogicalDrive* drive =
+        ctx.command().object <= 0xFFFF ? findLogicalDrive(c, static_cast<std::uint16_t>(ctx.command().object)) : nullptr;
+    if (!drive) return ctx.setStatus(kStatusNoSuchObject);
+    DeviceRef ref;
+    PhysicalDevice* d = newDisk(ctx, ref);
+    if (!d) return;
+    auto lost = std::find_if(drive->members.begin(), drive->members.end(), [&](const DeviceRef& m) {
+        const PhysicalDevice* old = findDevice(c, m);
+        return !old || old->state == DeviceState::failed;
+    });
+    if (lost == drive->members.end()) return ctx.setStatus(kStatusIllegalOperation);
+    if (PhysicalDevice* old = findDevice(c, *lost)) old->owner = kNoDrive;
+    *lost = ref;
+    d->owner = drive->number;
+    d->oldFormat = ctx.data()[hp::kFinishFormat] == hp::kFormatOld;
+    drive->state = LogicalState::ready;
+    setPhase(ctx, kHotPlugFinished);
+}
+
+void targetList(CommandContext& ctx) {
+    if (!sized(ctx, hp::kTargetsSize)) return;
+    std::uint8_t* p = ctx.data().data();
+    const Controller& c = ctx.controller();
+    const int channel = channelIndexByNumber(c, p[hp::kTargetsChannel]);
+    if (channel < 0) return ctx.setStatus(kStatusNoSuchObject);
+    const Channel& ch = c.channels[static_cast<std::size_t>(channel)];
+    const unsigned targets = std::min<unsigned>(ch.targets, hp::kMaxTargets);
+    p[hp::kTargetsCount] = static_cast<std::uint8_t>(targets);
+    p[hp::kTargetsUsable] = static_cast<std::uint8_t>(targets);
+    std::fill(p + hp::kTargetsBitmap, p + hp::kTargetsSize, 0);
+    for (unsigned t = 0; t < targets; ++t)
+        if (ch.type == kChannelSata || t != ch.ownId) p[hp::kTargetsBitmap + t / 8] |= static_cast<std::uint8_t>(1u << (t % 8));
+}
+
+void scan(CommandContext& ctx, int channel) {
+    if (!sized(ctx, 4)) return;
+    if (channel < 0) return ctx.setStatus(kStatusNoSuchObject);
+    const std::uint8_t target = ctx.data()[1];
+    if (applyArrivals(ctx.controller(), static_cast<std::uint8_t>(channel), target == kAllTargets ? -1 : target) > 0)
+        ctx.markDirty();
+}
+
+void scanTarget(CommandContext& ctx) {
+    if (!sized(ctx, 4)) return;
+    scan(ctx, channelIndexByNumber(ctx.controller(), ctx.data()[0]));
+}
+
+void scanDevice(CommandContext& ctx) { scan(ctx, channelIndexByObject(ctx.controller(), ctx.command().object)); }
+
+// A Fibre Channel loop is told of the disk to come, then each channel
+// until it reports ready; the state says how many tries answer "not ready".
+void prepareFibre(CommandContext& ctx) {
+    if (!sized(ctx, 32)) return;
+    Controller& c = ctx.controller();
+    const int channel = channelIndexByObject(c, ctx.command().object);
+    if (channel < 0) return ctx.setStatus(kStatusNoSuchObject);
+    const Channel& ch = c.channels[static_cast<std::size_t>(channel)];
+    std::uint8_t* p = ctx.data().data();
+    if (ch.type != kChannelFibre || le::get16(p, hp::kFibreLength) != hp::kFibreLengthValue)
+        return ctx.setStatus(kStatusInvalidRequest);
+    const std::uint32_t step = le::get32(p, hp::kFibreStep);
+    if (step == hp::kFibreStepLoop) return;
+    if (step != hp::kFibreStepChannel) return ctx.setStatus(kStatusInvalidRequest);
+    ++c.hotPlug.fibreTries;
+    ctx.markDirty();
+    if (c.hotPlug.fibreNotReady > 0) {
+        --c.hotPlug.fibreNotReady;
+        return ctx.setStatus(kStatusNotReady);
+    }
+    // The answer: the channel's number and how many devices it sees.
+    std::fill(p + hp::kFibreAnswer, p + hp::kFibreAnswer + 16, 0);
+    p[hp::kFibreAnswer] = ch.number;
+    p[hp::kFibreAnswer + 1] = static_cast<std::uint8_t>(std::min<std::size_t>(ch.devices.size(), 0xFF));
+}
+
+// The automatic hot-plug table: one entry for every member of an array
+// and every component of a mirror that lost its disk.
+void autoHotPlugTable(CommandContext& ctx) {
+    constexpr std::size_t kHead = 32, kEntry = 8;
+    if (!sized(ctx, kHead)) return;
+    const Controller& c = ctx.controller();
+    std::vector<std::array<std::uint8_t, kEntry>> entries;
+    auto add = [&](std::uint16_t mirror, std::uint16_t member) {
+        const LogicalDrive* ld = findLogicalDrive(c, member);
+        if (!ld || ld->state == LogicalState::ready) return;
+        std::array<std::uint8_t, kEntry> e{};
+        e[0] = static_cast<std::uint8_t>(mirror);
+        e[1] = static_cast<std::uint8_t>(member);
+        e[2] = 1;  // slot waits for a disk
+        e[3] = 1;  // automatic hot plug on
+        if (!ld->members.empty()) {
+            e[4] = ld->members[0].channel;
+            e[5] = ld->members[0].target;
+            e[6] = ld->members[0].lun;
+        }
+        entries.push_back(e);
+    };
+    for (const ArrayDrive& a : c.arrayDrives)
+        for (std::uint16_t m : a.members) add(0, m);
+    for (const MirrorDrive& m : c.mirrorDrives)
+        for (std::uint16_t comp : m.components) add(m.components.empty() ? 0 : m.components[0], comp);
+    std::uint8_t* p = ctx.data().data();
+    const std::size_t room = std::min<std::size_t>(p[2], (ctx.data().size() - kHead) / kEntry);
+    const std::size_t returned = std::min(room, entries.size());
+    std::fill(p + 4, p + kHead, 0);
+    p[1] = static_cast<std::uint8_t>(std::min<std::size_t>(entries.size(), 0xFF));
+    p[3] = static_cast<std::uint8_t>(returned);
+    for (std::size_t i = 0; i < returned; ++i) std::copy(entries[i].begin(), entries[i].end(), p + kHead + kEntry * i);
+}
+
+constexpr OpEntry kHotPlugOps[] = {
+    {0x20, "hot plug begin", begin},
+    {0x21, "hot plug end", end},
+    {0x23, "hot plug check", check},
+    {0x24, "hot plug finish", finish},
+    {0x74, "scan target", scanTarget},
+    {0x75, "hot plug targets", targetList},
+    {0x20028, "automatic hot plug table", autoHotPlugTable},
+    {0x10000002, "hot plug disk", armForController},
+    {0x10000003, "hot plug disk for a drive", armForDrive},
+    {0x10000004, "hot plug replace", replace},
+    {0x20000014, "scan device", scanDevice},
+    {0x20000082, "fibre channel hot plug", prepareFibre},
+};
+
+}  // namespace
+
+std::span<const OpEntry> hotPlugOps() { return kHotPlugOps; }
+
+}  // namespace rqdxemu

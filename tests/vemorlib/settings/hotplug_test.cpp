@@ -1,0 +1,228 @@
+// The hot-plug sequence through every branch against the emulated
+// controller: the disk arrives, never arrives, has 520-byte sectors, is too
+// small, arrives at another ID on Fibre Channel; a stale hot-plug state;
+// the Fibre Channel preparation's retries; no free drive number. Every road
+// leaves the controller's and the driver's hot-plug state off.
+#include "settings_fixture.h"
+
+#include <rqdx/records/controller_settings.h>
+
+#include "model/changes.h"
+
+namespace {
+
+using rqdxemu::World;
+namespace hp = rqdx::settings::hotplug;
+
+constexpr int kScsi = 0;   // the single preset's channel
+constexpr int kFibre = 2;  // the wide preset's loop
+constexpr int kFreeTarget = 9;
+constexpr std::uint16_t kNewNumber = 3;
+
+std::vector<unsigned> g_sleeps;
+void RecordSleep(unsigned milliseconds) { g_sleeps.push_back(milliseconds); }
+
+void Plug(int channel, int target, std::uint64_t capacity = 2000000, std::uint32_t sectorSize = 512) {
+    rqdxemu::PhysicalDevice d;
+    d.target = static_cast<std::uint8_t>(target);
+    d.capacity = capacity;
+    d.sectorSize = sectorSize;
+    d.vendor = "KESTREL";
+    d.product = "KS3607LW";
+    d.serial = "HP-TEST";
+    settings::Change([&](World& w) {
+        EXPECT_EQ(rqdxemu::plugDisk(w, 0, static_cast<std::uint8_t>(channel), d), "");
+    });
+}
+
+class HotPlug : public settings::Test {
+protected:
+    void SetUp() override {
+        settings::Test::SetUp();
+        g_sleeps.clear();
+        CController::SetHotPlugSleep(RecordSleep);
+    }
+    void TearDown() override { CController::SetHotPlugSleep(nullptr); }
+
+    CController ReadWithFreeNumber(const World& w) {
+        CController c = Read(w);
+        c.GetLogDriveBuilders().SetSize(1);
+        c.GetLogDriveBuilders()[0] = CLogDriveBuilder(0, kNewNumber, &c);
+        return c;
+    }
+
+    // The controller's and the driver's hot-plug state are both off again.
+    static void ExpectAllEnded() {
+        const World w = settings::Current();
+        const rqdxemu::Controller& c = w.controllers[0];
+        EXPECT_EQ(c.hotPlug.phase, rqdxemu::kHotPlugIdle);
+        // An undo tells the driver "off" also for what never was "on".
+        EXPECT_GE(c.driverHotPlug.listOff, c.driverHotPlug.listOn);
+        EXPECT_GE(c.driverHotPlug.entryOff, c.driverHotPlug.entryOn);
+        EXPECT_TRUE(c.driverHotPlug.channels.empty());
+        EXPECT_TRUE(c.driverHotPlug.hostDrives.empty());
+        EXPECT_TRUE(c.configModes.active.empty()) << "the driver's hot-plug mode ended";
+    }
+};
+
+TEST_F(HotPlug, ADiskThatArrivesBecomesANewDrive) {
+    CController c = ReadWithFreeNumber(emulated::Preset("single"));
+    ASSERT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, true)) << std::hex << c.GetError();
+    {
+        const World armed = settings::Current();
+        EXPECT_EQ(armed.controllers[0].hotPlug.phase, rqdxemu::kHotPlugArmed);
+        EXPECT_EQ(armed.controllers[0].hotPlug.target, kFreeTarget);
+        EXPECT_EQ(armed.controllers[0].driverHotPlug.channels, std::vector<std::uint16_t>{kScsi});
+    }
+    EXPECT_EQ(settings::StepsAmong({"mode:2", "hp-entry", "op:20", "op:10000002"}),
+              (std::vector<std::string>{"mode:2", "hp-entry", "op:20", "op:10000002"}));
+    Plug(kScsi, kFreeTarget);
+    int target = kFreeTarget;
+    ASSERT_TRUE(c.HotPlugCheckDisk(kScsi, &target, 1000000, hp::kFormatCurrent)) << std::hex << c.GetError();
+    EXPECT_EQ(target, kFreeTarget);
+    int number = -1;
+    ASSERT_TRUE(c.HotPlugFinish(kScsi, target, &number, false, false, hp::kFormatCurrent)) << std::hex << c.GetError();
+    EXPECT_EQ(number, kNewNumber);
+    const World w = settings::Current();
+    ASSERT_EQ(w.controllers[0].logicalDrives.size(), 1u);
+    EXPECT_EQ(w.controllers[0].logicalDrives[0].number, kNewNumber);
+    ExpectAllEnded();
+}
+
+// The check's word reaches the caller although ending hot plug sends a request of its own.
+TEST_F(HotPlug, AFailedCheckEndsHotPlugAndKeepsItsWord) {
+    struct Row {
+        const char* name;
+        bool plug;
+        std::uint64_t capacity;
+        std::uint32_t sectorSize;
+        std::uint32_t minimum;
+        std::uint32_t error;
+    };
+    const Row rows[] = {
+        {"never arrives", false, 0, 512, 0, vemorErrDiskNotFound},
+        {"520-byte sectors", true, 2000000, 520, 0, vemorErrCapacityTooLow},
+        {"too small", true, 1000, 512, 2000, vemorErrCapacityTooLow},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CController c = ReadWithFreeNumber(emulated::Preset("single"));
+        ASSERT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, true));
+        if (r.plug) Plug(kScsi, kFreeTarget, r.capacity, r.sectorSize);
+        settings::Steps();
+        int target = kFreeTarget;
+        EXPECT_FALSE(c.HotPlugCheckDisk(kScsi, &target, r.minimum, hp::kFormatCurrent));
+        EXPECT_EQ(c.GetError(), r.error) << std::hex << c.GetError();
+        EXPECT_EQ(settings::StepsAmong({"op:23", "op:21"}), (std::vector<std::string>{"op:23", "op:21"}));
+        ExpectAllEnded();
+    }
+}
+
+TEST_F(HotPlug, AStaleHotPlugStateIsEndedAndBegunAfresh) {
+    World w = emulated::Preset("single");
+    w.controllers[0].hotPlug.phase = rqdxemu::kHotPlugArmed;
+    CController c = ReadWithFreeNumber(w);
+    ASSERT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, false)) << std::hex << c.GetError();
+    EXPECT_EQ(settings::StepsAmong({"op:20", "op:21", "op:10000002", "mode:2"}),
+              (std::vector<std::string>{"op:20", "op:21", "op:20", "op:10000002"}))
+        << "unprepared: the driver is not told";
+    EXPECT_TRUE(c.EndHotPlug());
+    ExpectAllEnded();
+}
+
+TEST_F(HotPlug, ABeginRefusedTwiceUndoesTheDriverState) {
+    World w = emulated::Preset("single");
+    w.faults.push_back(emulated::CommandFault(0x20, 0xFFFA));
+    CController c = ReadWithFreeNumber(w);
+    EXPECT_FALSE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, true));
+    EXPECT_EQ(c.GetError(), 0x0100FFFAu);
+    EXPECT_FALSE(c.IsHotPlugPrepared());
+    ExpectAllEnded();
+}
+
+TEST_F(HotPlug, FibreChannelPreparationRetriesHalfASecondApart) {
+    World w = emulated::Preset("wide");
+    w.controllers[0].hotPlug.fibreNotReady = 3;
+    CController c = ReadWithFreeNumber(w);
+    ASSERT_TRUE(c.HotPlugAddDisk(kFibre, kFreeTarget, -1, false, true)) << std::hex << c.GetError();
+    EXPECT_EQ(g_sleeps, (std::vector<unsigned>{500, 500, 500}));
+    EXPECT_EQ(settings::Current().controllers[0].hotPlug.fibreTries, 4u);
+    c.EndHotPlug();
+    ExpectAllEnded();
+}
+
+TEST_F(HotPlug, FibreChannelPreparationGivesUpAfterTwentyTries) {
+    World w = emulated::Preset("wide");
+    w.controllers[0].hotPlug.fibreNotReady = 100;
+    CController c = ReadWithFreeNumber(w);
+    EXPECT_FALSE(c.HotPlugAddDisk(kFibre, kFreeTarget, -1, false, true));
+    EXPECT_EQ(c.GetError(), 0x0100FFF9u);
+    EXPECT_EQ(g_sleeps.size(), 19u);
+    EXPECT_EQ(settings::Current().controllers[0].hotPlug.fibreTries, 20u);
+    ExpectAllEnded();
+}
+
+TEST_F(HotPlug, AFibreChannelDiskMayArriveAtAnotherId) {
+    CController c = ReadWithFreeNumber(emulated::Preset("wide"));
+    ASSERT_TRUE(c.HotPlugAddDisk(kFibre, kFreeTarget, -1, false, true)) << std::hex << c.GetError();
+    Plug(kFibre, 40);
+    int target = kFreeTarget;
+    ASSERT_TRUE(c.HotPlugCheckDisk(kFibre, &target, 0, hp::kFormatCurrent)) << std::hex << c.GetError();
+    EXPECT_EQ(target, 40);
+    int number = -1;
+    ASSERT_TRUE(c.HotPlugFinish(kFibre, target, &number, false, false, hp::kFormatCurrent)) << std::hex << c.GetError();
+    EXPECT_EQ(number, kNewNumber);
+    ExpectAllEnded();
+}
+
+TEST_F(HotPlug, AFinishWithoutAFreeNumberStillEndsHotPlug) {
+    CController c = Read(emulated::Preset("single"));
+    ASSERT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, true));
+    Plug(kScsi, kFreeTarget);
+    int target = kFreeTarget;
+    ASSERT_TRUE(c.HotPlugCheckDisk(kScsi, &target, 0, hp::kFormatCurrent));
+    int number = -1;
+    EXPECT_FALSE(c.HotPlugFinish(kScsi, target, &number, false, false, hp::kFormatCurrent));
+    EXPECT_EQ(c.GetError(), vemorErrNoFreeSpace);
+    EXPECT_EQ(number, -1);
+    ExpectAllEnded();
+}
+
+TEST_F(HotPlug, AFreeDiskFinishTakesTheNewDriveApartInsideMaintenanceMode) {
+    World w = emulated::Preset("single");
+    w.controllers[0].locks.strict = true;
+    CController c = ReadWithFreeNumber(w);
+    ASSERT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, false));
+    Plug(kScsi, kFreeTarget);
+    int target = kFreeTarget;
+    ASSERT_TRUE(c.HotPlugCheckDisk(kScsi, &target, 0, hp::kFormatCurrent));
+    settings::Steps();
+    int number = -1;
+    ASSERT_TRUE(c.HotPlugFinish(kScsi, target, &number, true, false, hp::kFormatCurrent)) << std::hex << c.GetError();
+    EXPECT_EQ(number, -1) << "no drive to report";
+    EXPECT_EQ(settings::StepsAmong({"op:24", "op:21", "op:72", "op:F", "op:3", "op:73"}),
+              (std::vector<std::string>{"op:24", "op:21", "op:72", "op:F", "op:3", "op:73"}));
+    const World after = settings::Current();
+    EXPECT_TRUE(after.controllers[0].logicalDrives.empty()) << "the disk stays free";
+    ExpectAllEnded();
+}
+
+TEST_F(HotPlug, TheTargetListLeavesOutTheControllersOwnIdAndStaysWithinItsRoom) {
+    CController c = Read(emulated::Preset("single"));
+    std::uint8_t targets[hp::kTargetsSize] = {};
+    targets[hp::kTargetsChannel] = kScsi;
+    targets[hp::kTargetsCount] = 200;
+    ASSERT_TRUE(c.HotPlugCreateTargetList(targets));
+    EXPECT_EQ(targets[hp::kTargetsUsable], 16);
+    EXPECT_EQ(targets[hp::kTargetsBitmap] & 0x80, 0) << "ID 7 is the controller's";
+    EXPECT_EQ(targets[hp::kTargetsBitmap + 1], 0xFF);
+
+    CController old = Read(emulated::Preset("legacy"));
+    std::memset(targets, 0, sizeof targets);
+    targets[hp::kTargetsCount] = 200;
+    ASSERT_TRUE(old.HotPlugCreateTargetList(targets));
+    EXPECT_EQ(targets[hp::kTargetsUsable], 128) << "a count beyond the bitmap is cut to it";
+    EXPECT_TRUE(settings::StepsAmong({"op:75"}).empty()) << "older firmware is not asked";
+}
+
+}  // namespace

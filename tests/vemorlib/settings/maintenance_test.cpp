@@ -1,0 +1,147 @@
+// Maintenance mode per firmware profile, the conflicting and the strict
+// locks of the emulated controller, exclusive access and the enclosure lock.
+#include "settings_fixture.h"
+
+#include <rqdx/records/controller_settings.h>
+
+namespace {
+
+using rqdxemu::World;
+using settings::StepsAmong;
+
+// The trace names an announcement by its mode; whether it begins or ends
+// shows in the driver's list of active modes.
+const std::vector<std::string> kLockSteps = {"op:C", "op:D", "op:72", "op:73", "op:12", "mode:1", "mode:3"};
+
+World WithMinor(const char* preset, std::uint8_t minor) {
+    World w = emulated::Preset(preset);
+    auto& fw = w.controllers[0].firmware;
+    fw.level = static_cast<std::uint16_t>((fw.level & 0xFF00) | minor);
+    fw.version = (fw.version & 0xFF00FFFF) | (std::uint32_t{minor} << 16);
+    return w;
+}
+
+class Maintenance : public settings::Test {};
+
+TEST_F(Maintenance, EachFirmwareProfileLocksItsWay) {
+    struct Row {
+        const char* preset;
+        int minor;  // -1: the preset's own
+        std::vector<std::string> start;
+        std::vector<std::string> stop;
+    };
+    const std::vector<std::string> whole = {"mode:1", "op:C"};
+    const std::vector<std::string> wholeEnd = {"mode:1", "op:D"};
+    const std::vector<std::string> drive = {"mode:3", "op:72"};
+    const std::vector<std::string> driveEnd = {"mode:3", "op:73"};
+    const Row rows[] = {
+        {"legacy", -1, whole, wholeEnd},  {"default", -1, drive, driveEnd}, {"sata", -1, drive, driveEnd},
+        {"modern", -1, drive, driveEnd},  {"wide", -1, drive, driveEnd},    {"single", 22, whole, wholeEnd},
+        {"single", 23, drive, driveEnd},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.preset) + " minor " + std::to_string(r.minor));
+        World w = r.minor < 0 ? emulated::Preset(r.preset) : WithMinor(r.preset, static_cast<std::uint8_t>(r.minor));
+        CController c = Read(w);
+        ASSERT_TRUE(c.StartMaintMode(4)) << std::hex << c.GetError();
+        EXPECT_EQ(StepsAmong(kLockSteps), r.start);
+        const World held = settings::Current();
+        const rqdxemu::Locks& locks = held.controllers[0].locks;
+        if (r.start == whole) {
+            EXPECT_TRUE(locks.configuration);
+            EXPECT_TRUE(c.IsConfigLocked());
+        } else {
+            EXPECT_EQ(locks.drives, std::vector<std::int32_t>{4}) << "the drive goes with the lock";
+        }
+        ASSERT_EQ(held.controllers[0].configModes.active.size(), 1u);
+        EXPECT_TRUE(c.StopMaintMode(4));
+        EXPECT_EQ(StepsAmong(kLockSteps), r.stop);
+        const World after = settings::Current();
+        EXPECT_FALSE(after.controllers[0].locks.configuration);
+        EXPECT_TRUE(after.controllers[0].locks.drives.empty());
+        EXPECT_TRUE(after.controllers[0].configModes.active.empty()) << "every announcement found its end";
+        EXPECT_FALSE(c.IsConfigLocked());
+    }
+}
+
+TEST_F(Maintenance, AnOverlappingLockIsRefusedAndTheReleaseAlwaysSucceeds) {
+    CController c = Read(emulated::Preset("default"));
+    ASSERT_TRUE(c.StartMaintMode(-1));
+    EXPECT_FALSE(c.StartMaintMode(3)) << "all drives are already locked";
+    EXPECT_EQ(c.GetError(), 0x0100FFFAu);
+    EXPECT_TRUE(c.StopMaintMode(-1));
+    ASSERT_TRUE(c.StartMaintMode(3));
+    EXPECT_TRUE(c.StartMaintMode(5)) << "another drive";
+    EXPECT_FALSE(c.StartMaintMode(3));
+    EXPECT_FALSE(c.StartMaintMode(-1));
+    EXPECT_TRUE(c.StopMaintMode(3));
+    EXPECT_TRUE(c.StopMaintMode(5));
+    EXPECT_TRUE(c.StopMaintMode(5)) << "a release of nothing held still succeeds";
+    EXPECT_TRUE(settings::Current().controllers[0].locks.drives.empty());
+
+    CController old = Read(emulated::Preset("legacy"));
+    ASSERT_TRUE(old.StartMaintMode(-1));
+    EXPECT_FALSE(old.StartMaintMode(-1));
+    EXPECT_EQ(old.GetError(), 0x0100FFFAu);
+    EXPECT_TRUE(old.IsConfigLocked()) << "the flag is set also when the lock is refused";
+    EXPECT_TRUE(old.StopMaintMode(-1));
+    EXPECT_FALSE(old.IsConfigLocked());
+}
+
+// The reset's own answer does not decide the operation (the commit's does),
+// so the refusal is read from the driver's trace.
+std::string ResetStatus() {
+    for (const std::string& line : emulated::TakeTrace())
+        if (line.find("opcode=0x0000000B") != std::string::npos) return line.substr(line.find("status="));
+    return "not sent";
+}
+
+TEST_F(Maintenance, StrictModeRefusesDriveChangesOutsideACoveringLock) {
+    World w = emulated::Preset("default");
+    w.controllers[0].locks.strict = true;
+    CController c = Read(w);
+    c.ResetLogDrives(false);
+    EXPECT_EQ(ResetStatus(), "status=0xFFFA");
+    ASSERT_TRUE(c.StartMaintMode(2));
+    emulated::TakeTrace();
+    c.ResetLogDrives(false);
+    EXPECT_EQ(ResetStatus(), "status=0xFFFA") << "a lock on one drive does not cover all of them";
+    c.StopMaintMode(2);
+    ASSERT_TRUE(c.StartMaintMode(-1));
+    emulated::TakeTrace();
+    EXPECT_TRUE(c.ResetLogDrives(false)) << std::hex << c.GetError();
+    EXPECT_EQ(ResetStatus(), "status=0x0001");
+    c.StopMaintMode(-1);
+}
+
+TEST_F(Maintenance, ExclusiveAccessNests) {
+    CController c = Read(emulated::Preset("default"));
+    ASSERT_TRUE(c.BeginExclusiveAccess());
+    ASSERT_TRUE(c.BeginExclusiveAccess());
+    EXPECT_EQ(StepsAmong({"op:70", "op:71"}), std::vector<std::string>{"op:70"});
+    EXPECT_TRUE(c.EndExclusiveAccess());
+    EXPECT_TRUE(StepsAmong({"op:70", "op:71"}).empty()) << "only the last level ends it";
+    EXPECT_TRUE(c.EndExclusiveAccess());
+    EXPECT_EQ(StepsAmong({"op:70", "op:71"}), std::vector<std::string>{"op:71"});
+    EXPECT_EQ(settings::Current().controllers[0].locks.exclusiveLevel, 0u);
+}
+
+TEST_F(Maintenance, TheEnclosureLockNeedsFirmwareAbove2_32_00) {
+    World w = emulated::Preset("default");
+    w.controllers[0].firmware.version = 0x02200000;
+    CController old = Read(w);
+    EXPECT_FALSE(old.LockEnclosureConfig());
+    EXPECT_EQ(old.GetError(), vemorErrFirmwareVersion);
+    EXPECT_FALSE(old.UnlockEnclosureConfig());
+    EXPECT_TRUE(settings::Steps().empty()) << "nothing is sent";
+
+    CController c = Read(emulated::Preset("default"));
+    ASSERT_TRUE(c.LockEnclosureConfig()) << std::hex << c.GetError();
+    EXPECT_TRUE(settings::Current().controllers[0].locks.enclosure);
+    EXPECT_FALSE(c.LockEnclosureConfig()) << "held already";
+    EXPECT_EQ(c.GetError(), 0x0100FFFAu);
+    EXPECT_TRUE(c.UnlockEnclosureConfig());
+    EXPECT_FALSE(settings::Current().controllers[0].locks.enclosure);
+}
+
+}  // namespace

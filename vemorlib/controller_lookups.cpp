@@ -1,0 +1,87 @@
+// Look-ups by drive number and device address over the controller's object
+// lists, the choice of a free drive number, and the feature tests. The
+// lists are rebuilt by every rescan, so callers keep numbers and look the
+// objects up again.
+#include <vemorlib/controller.h>
+
+#include <rqdx/le_bytes.h>
+
+namespace {
+
+namespace cr = rqdx::controllerrecord;
+
+constexpr std::uint8_t kChannelFibre = 3;
+constexpr std::uint8_t kChannelSata = 4;
+constexpr std::uint16_t kAdjustedBit = 0x8000;
+constexpr int kAdjustment = 32513;
+constexpr int kNoneFree = 0xFFFF;
+
+template <class List, class Match>
+int IndexOf(const List& list, Match match) {
+    int index = 0;
+    for (const auto& object : list) {
+        if (match(object)) return index;
+        ++index;
+    }
+    return -1;
+}
+
+template <class List>
+int IndexOfNumber(const List& list, int number) {
+    if (number < 0 || number > 0xFFFF) return -1;
+    return IndexOf(list, [number](const auto& o) { return o.GetNumber() == number; });
+}
+
+}  // namespace
+
+int CController::FindLogDrive(int number) const {
+    const auto wanted = static_cast<std::uint16_t>(number);
+    return IndexOf(logDrives_, [wanted](const CLogDrive& d) { return d.GetNumber() == wanted; });
+}
+
+int CController::FindLogDriveAdjusted(int number) const {
+    return IndexOf(logDrives_, [number](const CLogDrive& d) {
+        const int stored = d.GetNumber();
+        return ((stored & kAdjustedBit) != 0 ? stored - kAdjustment : stored) == number;
+    });
+}
+
+int CController::FindMirrorDrive(int number) const { return IndexOfNumber(mirrorDrives_, number); }
+int CController::FindArrayDrive(int number) const { return IndexOfNumber(arrayDrives_, number); }
+int CController::FindHostDrive(int number) const { return IndexOfNumber(hostDrives_, number); }
+
+int CController::FindPhysDrive(int channel, int id, int lun) const {
+    return IndexOf(physDrives_, [=](const CPhysDrive& d) {
+        return d.GetChannelIndex() == channel && d.GetTargetId() == id && d.GetLun() == lun;
+    });
+}
+
+int CController::FindFreeDriveNumber(int wanted) const {
+    if (builders_.Count() == 0) return kNoneFree;
+    auto isFree = [this](int number) { return IndexOfNumber(builders_, number) >= 0; };
+    int highest = -1;
+    for (const CLogDriveBuilder& b : builders_)
+        if (b.GetNumber() > highest) highest = b.GetNumber();
+    if (wanted == -1) {
+        int first = highest;
+        while (first > 0 && isFree(first - 1)) --first;
+        return first;
+    }
+    int atOrAbove = -1;
+    for (const CLogDriveBuilder& b : builders_)
+        if (b.GetNumber() >= wanted && (atOrAbove < 0 || b.GetNumber() < atOrAbove)) atOrAbove = b.GetNumber();
+    return atOrAbove >= 0 ? atOrAbove : highest;
+}
+
+bool CController::IsSataChannel(int channel) const {
+    return IsChannelIndex(channel) && GetChannel(channel).type == kChannelSata;
+}
+
+bool CController::IsFibreChannel(int channel) const {
+    return IsChannelIndex(channel) && GetChannel(channel).type == kChannelFibre;
+}
+
+bool CController::IsBbuSupported() const {
+    return (GetFirmwareVersion() & 0xFFFFFF) >= kBbuFirmware &&
+           le::get8(GetInfoArea(), ControllerInfoArea::kControllerRecord + cr::kBbuSupported) != 0;
+}
