@@ -105,9 +105,13 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheSettings, cacheOn, delayedW
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Hardware, boardCode, forcedType, xorEngine, duplexingModule,
                                                 threeChannelModule, cacheExpansion, faultBus, hardwareLevelValid,
                                                 hardwareLevel, eccParity)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Locks, configuration, drives, exclusiveLevel, enclosure)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Locks, configuration, drives, exclusiveLevel, enclosure, strict)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PendingArrival, channel, device)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HotPlug, active, channel, target, arrivals)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HotPlug, active, channel, target, arrivals, phase, fibreNotReady,
+                                                fibreTries)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SettingsStore, throughFlash, stagedInFlash, unstored, unconfirmed,
+                                                writes, stores)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FaultBusTest, on, channel, code)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DriverHotPlug, hostDrives, channels, listOn, listOff, entryOn, entryOff)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ConfigModeAnnouncement, mode, phase, timeout, callerValue, time)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ActiveConfigMode, mode, callerValue, timeout, since)
@@ -131,7 +135,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, name, serialNumber, 
                                                 logicalDrives, arrayDrives, mirrorDrives, hostDrives, enclosures,
                                                 config1, config2, statistics, statisticsClock, statisticsLoad, locks, hotPlug,
                                                 driverHotPlug, configModes, raid, board, capabilities, branding,
-                                                advancedCache, audibleAlarm, nonBuild, logWord)
+                                                advancedCache, audibleAlarm, nonBuild, logWord, settingsStore,
+                                                faultBusTest)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Event, id, first, last, count, source, index, application, data, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EventLog, nextId, capacity, delivered, events)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LongOperation, id, kind, controller, object, start, duration, argument)

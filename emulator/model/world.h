@@ -305,6 +305,9 @@ struct Locks {
     std::vector<std::int32_t> drives;  // timed drive locks; -1 stands for all drives
     std::uint32_t exclusiveLevel = 0;  // nesting of exclusive access
     bool enclosure = false;            // enclosure configuration lock
+    // Strict mode: drive changes outside a covering lock are refused
+    // (driveChangeCovered), so that a missing bracket shows in tests.
+    bool strict = false;
 };
 
 // A disk that has been plugged in but is not yet seen by the controller:
@@ -314,11 +317,23 @@ struct PendingArrival {
     PhysicalDevice device;
 };
 
+// Phases of the controller's hot-plug state: begun (0x20), armed with the
+// expected channel and target (0x10000002/3), finished (0x24, 0x10000004);
+// the end (0x21) always returns to idle.
+inline constexpr std::uint8_t kHotPlugIdle = 0;
+inline constexpr std::uint8_t kHotPlugBegun = 1;
+inline constexpr std::uint8_t kHotPlugArmed = 2;
+inline constexpr std::uint8_t kHotPlugFinished = 3;
+
 struct HotPlug {
     bool active = false;  // the controller's hot-plug state
-    std::uint8_t channel = 0;
+    std::uint8_t channel = 0;  // index of the channel armed
     std::uint8_t target = 0;
     std::vector<PendingArrival> arrivals;
+    std::uint8_t phase = kHotPlugIdle;
+    // Fibre Channel: how many more channel preparations answer "not ready".
+    std::uint32_t fibreNotReady = 0;
+    std::uint32_t fibreTries = 0;  // channel preparations asked, for tests
 };
 
 // What the driver was told about hot plug: the host drives to quiesce (list
@@ -454,6 +469,26 @@ struct AdvancedCache {
 
 inline constexpr std::size_t kConfigBlockSize = 380;
 
+// The configuration store: a written block (0x2B) runs at once and is kept
+// over a restart once stored (0x2C) and confirmed (0x2D). A controller that
+// keeps its configuration in the flash refuses the store until the block
+// was staged there under an open flash handle (0x2E).
+struct SettingsStore {
+    bool throughFlash = false;
+    bool stagedInFlash = false;
+    bool unstored = false;
+    bool unconfirmed = false;
+    std::uint32_t writes = 0;
+    std::uint32_t stores = 0;
+};
+
+// The fault-bus LED test (0x51) while it runs: one channel, one code in every slot.
+struct FaultBusTest {
+    bool on = false;
+    std::uint8_t channel = 0;
+    std::uint16_t code = 0;
+};
+
 // The load the controller runs under: every second of the clock its host
 // drives see a fixed number of requests, which reach the drives and disks
 // below them. The counters hold the load up to the clock second `since`.
@@ -499,6 +534,8 @@ struct Controller {
     bool audibleAlarm = true;
     bool nonBuild = false;     // in Non-Build mode (when offered)
     std::uint32_t logWord = 0; // the position of the controller's log
+    SettingsStore settingsStore;
+    FaultBusTest faultBusTest;
 };
 
 // ---- the driver-wide event log -----------------------------------------
@@ -625,6 +662,10 @@ ArrayDrive* arrayOf(Controller& c, std::uint16_t logical);
 MirrorDrive* mirrorOf(Controller& c, std::uint16_t logical);
 // Numbers that are neither a logical nor a host drive, below the limit.
 std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t limit = 35);
+
+// Whether a drive change on drive (-1: all drives) is covered by a lock the
+// controller granted; always true outside strict mode.
+bool driveChangeCovered(const Controller& c, std::int32_t drive);
 
 // Names of the enumerations, shared by the state file and the summary.
 template <class E>

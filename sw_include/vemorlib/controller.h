@@ -245,6 +245,108 @@ public:
     // A battery backup unit is present (and the firmware knows battery pages).
     bool HasBbu() const;
 
+    // ---- Maintenance (configuration) mode, the enclosure lock and exclusive access
+    // drive: the drive a change concerns, -1 for all drives. Below firmware
+    // minor version 23 the whole controller is locked and the drive is not told.
+    bool StartMaintMode(int drive);
+    bool StopMaintMode(int drive);
+    bool LockConfiguration();
+    bool UnlockConfiguration();
+    bool LockDriveConfiguration(int drive);
+    bool UnlockDriveConfiguration(int drive);
+    bool RenewConfigLock();
+    bool SyncHostDrives();
+    bool IsConfigLocked() const { return configLock_ != 0; }
+    bool LockEnclosureConfig();
+    bool UnlockEnclosureConfig();
+    bool BeginExclusiveAccess();
+    bool EndExclusiveAccess();
+
+    // ---- Hot plug
+    // logIndex: index into GetLogDrives() of the drive the new disk is for,
+    // -1 for none. target of the check: in the expected target, out the one
+    // found; -1 on Fibre Channel when the disk may arrive at any ID.
+    using SleepFunction = void (*)(unsigned milliseconds);
+    // The pause between the Fibre Channel preparation's tries; null restores the real one.
+    static void SetHotPlugSleep(SleepFunction sleep);
+    static constexpr int kFibreTries = 20;
+    static constexpr unsigned kFibrePauseMs = 500;
+    bool BeginHotPlug(int channel, int logIndex, bool exclude, bool prepare);
+    bool EndHotPlug();
+    bool PrepareHotPlug(int channel, int logIndex, bool exclude);
+    bool SetHotPlugState(bool on);
+    // targets: rqdx::settings::hotplug target record, channel and count set by the caller.
+    bool HotPlugCreateTargetList(std::uint8_t* targets);
+    bool HotPlugAddDisk(int channel, int target, int logIndex, bool exclude, bool prepare);
+    bool HotPlugCheckDisk(int channel, int* target, std::uint32_t minimum, int format);
+    bool HotPlugFinish(int channel, int target, int* number, bool freeDisk, bool rescan, int format);
+    bool HotPlugReplace(int channel, int target, int logIndex, bool rescan);
+    bool HotPlugReplaceDisk(int channel, int target, int* number, bool freeDisk, bool rescan, int format);
+    bool HotPlugCheckAndReplace(int channel, int* target, int logIndex, bool rescan);
+    bool ScanFibreTarget(int channel, int target);
+    bool IsHotPlugPrepared() const { return hotPlug_.prepared != 0; }
+
+    // ---- Settings in configuration block 1, the configuration store and the flash handle
+    // record: the 156-byte settings record (rqdx/records/controller_settings.h).
+    bool GetConfigRecord(std::uint8_t* record) const;
+    bool SetConfigRecord(const std::uint8_t* record);
+    bool WriteConfigBlock(const std::uint8_t* record);
+    bool StoreConfiguration();
+    bool ConfirmConfiguration();
+    // flags: one per channel, kChannels of them.
+    bool SetClusterChannels(const std::uint32_t* flags);
+    bool FlashOpen(std::uint32_t* handle);
+    // status44: receives the flash status after a refused commit; may be null.
+    bool FlashWrite(std::uint32_t handle, std::uint8_t* status44);
+    bool FlashClose(std::uint32_t handle);
+
+    // ---- Cache mode, Non-Build mode and the advanced cache parameter sets
+    bool SetCacheMode(int cache, int delayedWrite);
+    bool SetNonBuildMode(bool on);
+    // record: the 72-byte parameter set (rqdx/records/cache_tuning.h).
+    bool ReadCacheConfig(int set, std::uint8_t* record);
+    bool WriteCacheConfig(int set, std::uint8_t* record);
+    bool ActivateCacheConfig(int set);
+    bool LoadDefaultCacheConfig(int set);
+
+    // ---- Fault bus, enclosure configuration and the automatic hot-plug table
+    // record: rqdx::settings::faultbus config record.
+    bool SetFaultBusConfig(const std::uint8_t* record);
+    // record: its first byte selects; rqdx::settings::faultbus states record.
+    bool GetFaultBusStates(std::uint8_t* record);
+    // mode 0 ends the test; 1, 2 and others light the codes 4095, 273 and 1365.
+    bool FaultBusLedTest(int mode);
+    bool RemoveEnclosureConfig(std::uint8_t selector);
+    bool ReadAutoHotPlugTable(std::uint8_t* table, std::size_t capacity);
+
+    // ---- Drives as a whole, the log buffer and the hot-fix pool
+    bool ResetLogDrives(bool rescan);
+    bool ClearLogBuffer();
+    bool ClearHotFixPool(bool remove);
+
+    // ---- Channel and device rescans
+    bool SetChannelScanMode(int hostDrive, bool mode2);
+    bool RescanChannel(int channel, bool rescan);
+    bool RescanDevice(int channel, int id, bool rescan);
+    bool GetDeviceValue(std::uint32_t address, std::uint32_t* value);
+
+    // ---- Look-ups over the object lists: an index, or -1
+    int FindLogDrive(int number) const;
+    // A stored number with bit 15 set counts as that number less 32513.
+    int FindLogDriveAdjusted(int number) const;
+    int FindMirrorDrive(int number) const;
+    int FindArrayDrive(int number) const;
+    int FindHostDrive(int number) const;
+    int FindPhysDrive(int channel, int id, int lun) const;
+    // wanted -1: the first number of the highest run of free numbers; else the
+    // first free number at or above wanted, or the last one. 0xFFFF: none free.
+    int FindFreeDriveNumber(int wanted) const;
+
+    // ---- Feature tests
+    bool IsSataChannel(int channel) const;
+    bool IsFibreChannel(int channel) const;
+    bool IsBbuSupported() const;
+
     // firmware update: programs a prepared record, with progress set on this
     // object for the duration of the call; the update's error word is kept.
     bool UpdateFirmware(CFirmwareUpdate& update, FirmwareFileRecord* record, IFirmwareProgress* progress);
@@ -318,6 +420,17 @@ private:
     void ReadModeRecord(std::uint16_t controller);
     void ReadEdition(std::uint16_t controller);
     std::uint16_t Address() const { return static_cast<std::uint16_t>(number_); }
+
+    // ---- Settings, hot plug and rescans: shared steps
+    bool WriteSettingsBlock(std::uint8_t* block);
+    bool RescanWhenAsked(bool rescan);
+    void EndHotPlugKeeping(std::uint32_t error);
+    bool UndoDriverHotPlug();
+    void AddTopHostDrives(int logIndex);
+    bool PrepareFibreChannels(int channel);
+    bool FindFibreDisk(int channel, int* target, std::uint32_t minimum);
+    int HotPlugFormat(int logIndex);
+    bool IsChannelIndex(int channel) const { return channel >= 0 && channel < summary_.channelCount; }
 
     std::int32_t number_ = -1;
     std::int32_t access_ = 0;
