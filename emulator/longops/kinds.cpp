@@ -8,6 +8,7 @@ namespace rqdxemu {
 namespace {
 constexpr LongOperationKind kKinds[] = {
     {kArrayBuild, completeArrayBuild, abortArrayBuild},
+    {kSurfaceCheck, completeSurfaceCheck, abortSurfaceCheck},
 };
 }  // namespace
 

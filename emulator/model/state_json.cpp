@@ -70,8 +70,13 @@ RQDXEMU_ENUM_JSON(MirrorState)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Clock, mode, manualNow)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(IoCounters, readCommands, writeCommands, sectorsRead, sectorsWritten)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ErrorCounters, mediaErrors, otherErrors, retries)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TransferSettings, set, flags, synchronous, disconnect, taggedQueues,
+                                                cacheBits, rate, deviceFlags)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SurfaceCheck, running, percent, result, second)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, target, lun, type, vendor, product, revision, serial,
-                                                capacity, sectorSize, state, owner, oldFormat, locked, errors, io)
+                                                capacity, sectorSize, state, owner, oldFormat, locked, errors, io,
+                                                initialized, removable, transfer, surfaceCheck, grownDefects,
+                                                primaryDefects, identifyUntil, deviceByte)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, address, word, ownId, targets, flag,
                                                 faultBus, devices)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeviceRef, channel, target, lun)

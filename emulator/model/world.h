@@ -57,6 +57,29 @@ inline constexpr std::uint8_t kDeviceTypeDisk = 0;
 inline constexpr std::uint8_t kDeviceTypeProcessor = 3;  // an enclosure's own target
 inline constexpr std::uint8_t kDeviceTypeIoProcessor = 131;
 
+// Transfer settings the operator gave the device; until then the device
+// runs with what its channel negotiates.
+struct TransferSettings {
+    bool set = false;
+    std::uint8_t flags = 0;  // bit 4 wide, bit 5 DT
+    std::uint8_t synchronous = 0;
+    std::uint8_t disconnect = 0;
+    std::uint8_t taggedQueues = 0;
+    std::uint8_t cacheBits = 0;
+    std::uint32_t rate = 0;         // thousandths of MB/s
+    std::uint32_t deviceFlags = 0;  // the device flags word
+};
+
+// The state of a disk's surface check; while it runs, a long operation on
+// the device's address moves the percentage with the clock.
+struct SurfaceCheck {
+    bool running = false;
+    std::uint8_t percent = 0;
+    std::uint32_t result = 0;  // 0 clean; kSurfaceCheckStopped when the operator stopped it
+    std::uint32_t second = 0;  // defects the check found
+};
+inline constexpr std::uint32_t kSurfaceCheckStopped = 0x400;
+
 struct PhysicalDevice {
     std::uint8_t target = 0;
     std::uint8_t lun = 0;
@@ -73,6 +96,14 @@ struct PhysicalDevice {
     bool locked = false;             // removal lock of removable media
     ErrorCounters errors;
     IoCounters io;
+    bool initialized = true;     // carries the controller's disk format (deinitialising clears it)
+    bool removable = false;
+    TransferSettings transfer;
+    SurfaceCheck surfaceCheck;
+    std::uint32_t grownDefects = 0;    // error counter selector 8
+    std::uint32_t primaryDefects = 0;  // error counter selector 16
+    std::int64_t identifyUntil = 0;    // clock seconds until which the disk shows itself
+    std::uint8_t deviceByte = 0;       // the byte of the last opcode 0x20000012
 };
 
 // ---- channels ----------------------------------------------------------

@@ -86,6 +86,8 @@ std::span<const OpEntry> channelInfoOps();
 std::span<const OpEntry> channelOps();
 std::span<const OpEntry> controllerOps();
 std::span<const OpEntry> deviceOps();
+std::span<const OpEntry> deviceControlOps();
+std::span<const OpEntry> deviceOwnerOps();
 std::span<const OpEntry> infoPageOps();
 std::span<const OpEntry> driveInfoOps();
 std::span<const OpEntry> enclosureOps();

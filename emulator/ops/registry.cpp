@@ -20,6 +20,8 @@ constexpr Family kFamilies[] = {
     channelOps,
     controllerOps,
     deviceOps,
+    deviceControlOps,
+    deviceOwnerOps,
     infoPageOps,
     driveInfoOps,
     enclosureOps,
