@@ -84,7 +84,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LogicalDrive, number, kind, stat
                                                 removable, readOnly, io)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArrayDrive, number, raidLevel, state, members, hotFixes, identification,
                                                 stripe, capacity, name, poolAccess, removable, readOnly,
-                                                parityVerifyState)
+                                                parityVerifyState, componentStates, flags, expandTarget,
+                                                firstFailed, sectorSize, offline, parityDamaged, stateFrozen)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MirrorDrive, number, state, components, capacity, name, poolAccess)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned, privateLocal,
                                                 attributes, io)
@@ -135,13 +136,15 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheTuning, eventHit, readAhead
                                                 strategy2Count, minPercentDirty)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AdvancedCache, active, sets)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(StatisticsLoad, running, started, since, stampBase)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DriveRequests, commits, released)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ServiceMessage, kind, time, source, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, name, serialNumber, firmware, cacheSize, cacheBanks,
                                                 hardware, cache, bus, battery, flash, driverValues, channels,
                                                 logicalDrives, arrayDrives, mirrorDrives, hostDrives, enclosures,
                                                 config1, config2, statistics, statisticsClock, statisticsLoad, locks, hotPlug,
                                                 driverHotPlug, configModes, raid, board, capabilities, branding,
-                                                advancedCache, audibleAlarm, nonBuild, logWord, settingsStore,
-                                                faultBusTest)
+                                                advancedCache, audibleAlarm, nonBuild, logWord, driveRequests, settingsStore,
+                                                faultBusTest, serviceMessages, hostListHeads, hostListSectorsPerTrack)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Event, id, first, last, count, source, index, application, data, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EventLog, nextId, capacity, delivered, events)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LongOperation, id, kind, controller, object, start, duration, argument)

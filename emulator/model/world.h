@@ -171,6 +171,15 @@ struct ArrayDrive {
     bool removable = false;
     bool readOnly = false;
     std::uint8_t parityVerifyState = 0;  // 0 never, 1/2 running, 3 in order, 4 aborted
+    // Per member, in component order: bit 0 failed, bit 1 missing, bit 2 invalid (missing entries: 0).
+    std::vector<std::uint8_t> componentStates;
+    std::uint8_t flags = 0;           // bit 0 patched, bit 3 parity error, bit 4 expanding, bit 5 destructive build
+    std::uint8_t expandTarget = 0;    // the level a running expansion or migration ends in
+    std::uint32_t firstFailed = 0;    // position of the first failed component
+    std::uint32_t sectorSize = 512;
+    bool offline = false;
+    bool parityDamaged = false;  // a parity verification ends with a parity error
+    bool stateFrozen = false;    // hung firmware: starts and stops are accepted but no state moves
 };
 
 enum class MirrorState { ready, build, degraded, rebuild, error };
@@ -533,6 +542,24 @@ struct StatisticsLoad {
 struct Controller {
     std::string name;  // at most 16 characters
     std::uint32_t serialNumber = 0;
+// What the controller was told about drive configuration changes: every
+// commit (0x03) and the drives whose host drives were released (0x10010004),
+// newest last and bounded.
+inline constexpr std::size_t kReleasedDrivesKept = 256;
+struct DriveRequests {
+    std::uint32_t commits = 0;
+    std::vector<std::uint16_t> released;
+};
+
+// One entry of the controller's service message log: a screen service
+// message or an asynchronous event (kind 3), oldest first.
+struct ServiceMessage {
+    std::uint16_t kind = 1;
+    std::int64_t time = 0;   // clock seconds
+    std::string source;      // at most 27 characters (31 for kind 3) are kept
+    std::string text;        // at most 255 characters are kept
+};
+
     Firmware firmware;
     std::uint32_t cacheSize = 0;  // bytes
     std::uint8_t cacheBanks = 1;
@@ -573,6 +600,8 @@ struct Controller {
 
 inline constexpr std::size_t kEventDataSize = 20;
 inline constexpr std::size_t kEventTextSize = 256;
+    DriveRequests driveRequests;
+    std::vector<ServiceMessage> serviceMessages;
 
 struct Event {
     std::uint32_t id = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "longops/surface_check.h"
 #include "ops/ops.h"
 #include "records/device_info.h"
 
@@ -20,6 +21,7 @@ void getDeviceInfo(CommandContext& ctx) {
     const Channel* ch = nullptr;
     const PhysicalDevice* d = deviceAtAddress(ctx.controller(), ctx.command().object, &ch);
     if (!d) return ctx.setStatus(kStatusNoSuchDevice);
+    updateSurfaceCheck(ctx.world(), ctx.command().controller, ctx.command().object, ctx.now());
     ctx.answer(deviceinfo::encodeFor(parameterVersion(ctx.controller()), *ch, *d));
 }
 

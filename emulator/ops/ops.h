@@ -80,6 +80,10 @@ struct OpEntry {
 };
 
 // The families, each defined in its own file.
+std::span<const OpEntry> arrayOps();
+std::span<const OpEntry> arrayExpandOps();
+std::span<const OpEntry> arrayHotFixOps();
+std::span<const OpEntry> arrayProgressOps();
 std::span<const OpEntry> batteryOps();
 std::span<const OpEntry> cacheOps();
 std::span<const OpEntry> channelInfoOps();
@@ -89,6 +93,8 @@ std::span<const OpEntry> deviceOps();
 std::span<const OpEntry> deviceControlOps();
 std::span<const OpEntry> deviceOwnerOps();
 std::span<const OpEntry> infoPageOps();
+std::span<const OpEntry> logicalDriveOps();
+std::span<const OpEntry> mirrorOps();
 std::span<const OpEntry> driveInfoOps();
 std::span<const OpEntry> enclosureOps();
 std::span<const OpEntry> enclosureConfigOps();

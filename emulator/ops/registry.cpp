@@ -14,6 +14,10 @@ namespace {
 using Family = std::span<const OpEntry> (*)();
 
 constexpr Family kFamilies[] = {
+    arrayOps,
+    arrayExpandOps,
+    arrayHotFixOps,
+    arrayProgressOps,
     batteryOps,
     cacheOps,
     channelInfoOps,
@@ -23,6 +27,8 @@ constexpr Family kFamilies[] = {
     deviceControlOps,
     deviceOwnerOps,
     infoPageOps,
+    logicalDriveOps,
+    mirrorOps,
     driveInfoOps,
     enclosureOps,
     enclosureConfigOps,

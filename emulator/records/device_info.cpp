@@ -17,6 +17,8 @@ constexpr std::uint32_t kRateFibre = 200000;  // thousandths of MB/s
 constexpr std::uint32_t kRateSata = 150000;
 constexpr std::uint16_t kFrameSize = 2048;
 constexpr std::uint8_t kTransferWide = 0x10;
+constexpr std::uint8_t kRemovable = 0x01;
+constexpr std::uint8_t kMediumUnlocked = 0x04;
 
 // The transfer rate of a parallel SCSI bus by its speed class.
 std::uint32_t scsiRate(std::uint8_t busType) {
@@ -45,6 +47,10 @@ std::uint64_t worldWideName(const PhysicalDevice& d) {
 
 }  // namespace
 
+std::uint8_t negotiatedFlags(const Channel& ch) {
+    return ch.type != kChannelSata && ch.type != kChannelFibre ? kTransferWide : 0;
+}
+
 Record encode(const Channel& ch, const PhysicalDevice& d) {
     Record b{};
     std::uint8_t* p = b.data();
@@ -52,19 +58,31 @@ Record encode(const Channel& ch, const PhysicalDevice& d) {
     putText(p, r::kVendor, r::kVendorSize, d.vendor);
     putText(p, r::kProduct, r::kProductSize, d.product);
     putText(p, r::kRevision, r::kRevisionSize, d.revision);
-    le::put32(p, r::kTransferRate, rateOf(ch));
+    le::put32(p, r::kTransferRate, d.transfer.set ? d.transfer.rate : rateOf(ch));
     le::put32(p, r::kLogicalDrive, d.owner);
     le::put32(p, r::kCapacity, static_cast<std::uint32_t>(std::min<std::uint64_t>(d.capacity, 0xFFFFFFFFu)));
     le::put16(p, r::kSectorSize, static_cast<std::uint16_t>(d.sectorSize));
     le::put8(p, r::kReady, d.state == DeviceState::ready);
-    le::put8(p, r::kInitialized, disk);
+    le::put8(p, r::kInitialized, disk && d.initialized);
     le::put8(p, r::kType, d.type);
-    if (ch.type != kChannelSata && ch.type != kChannelFibre) {
-        le::put8(p, r::kTransferFlags, kTransferWide);
+    if (d.removable) le::put8(p, r::kRemovable, d.locked ? kRemovable : kRemovable | kMediumUnlocked);
+    if (d.transfer.set) {
+        le::put8(p, r::kTransferFlags, d.transfer.flags);
+        le::put8(p, r::kSynchronous, d.transfer.synchronous);
+        le::put8(p, r::kDisconnect, d.transfer.disconnect);
+        le::put8(p, r::kTaggedQueues, d.transfer.taggedQueues);
+        le::put8(p, r::kCacheBits, d.transfer.cacheBits);
+    } else if (ch.type != kChannelSata && ch.type != kChannelFibre) {
+        le::put8(p, r::kTransferFlags, negotiatedFlags(ch));
         le::put8(p, r::kSynchronous, 1);
         le::put8(p, r::kDisconnect, 1);
         le::put8(p, r::kTaggedQueues, disk);
     }
+    le::put32(p, r::kCheckResult, d.surfaceCheck.result);
+    le::put32(p, r::kCheckSecond, d.surfaceCheck.second);
+    le::put8(p, r::kCheckPercent, d.surfaceCheck.percent);
+    le::put8(p, r::kCheckState, d.surfaceCheck.running ? r::kCheckRunning : 0);
+    le::put32(p, r::kFlags, d.transfer.deviceFlags);
     le::put8(p, r::kTargetId, d.target);
     le::put8(p, r::kLun, d.lun);
     if (ch.type == kChannelFibre) {
@@ -74,7 +92,7 @@ Record encode(const Channel& ch, const PhysicalDevice& d) {
         le::put32(p, r::kWorldWideName, static_cast<std::uint32_t>(name >> 32));
         le::put32(p, r::kWorldWideName + 4, static_cast<std::uint32_t>(name));
     }
-    if (disk) le::put8(p, r::kFormat, d.oldFormat ? r::kFormatOld : r::kFormatCurrent);
+    if (disk && d.initialized) le::put8(p, r::kFormat, d.oldFormat ? r::kFormatOld : r::kFormatCurrent);
     le::put32(p, r::kTotalCapacity, static_cast<std::uint32_t>(std::min<std::uint64_t>(d.capacity, 0xFFFFFFFFu)));
     le::put32(p, r::kSmartStatus, disk ? 0 : 0xFFFFFFFFu);
     return b;

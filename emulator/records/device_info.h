@@ -14,6 +14,8 @@ namespace rqdxemu::deviceinfo {
 
 using Record = std::array<std::uint8_t, rqdx::deviceinfo::kSize>;
 
+// The transfer flags a device on the channel runs with when nobody set them.
+std::uint8_t negotiatedFlags(const Channel& channel);
 // The newest layout.
 Record encode(const Channel& channel, const PhysicalDevice& device);
 // As a controller of this parameter version sends it: versions 262, 263

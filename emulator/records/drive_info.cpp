@@ -2,6 +2,7 @@
 
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/cache_info.h>
+#include <rqdx/records/drive_chain.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +27,8 @@ struct Fields {
     std::uint32_t deviceCount = 0;
     std::uint32_t kindWord = 0;
     std::string name;
+    std::uint16_t successor = rqdx::drivechain::kNoSuccessor;
+    std::uint32_t mirrorMembers = 0;
 };
 
 const MirrorDrive* mirrorContaining(const Controller& c, std::uint16_t number) {
@@ -74,7 +77,8 @@ void putName(std::uint8_t* p, std::size_t offset, const std::string& name) {
 // Where each field goes in one layout; kAbsent for what it has no place for.
 constexpr std::size_t kAbsent = SIZE_MAX;
 struct Layout {
-    std::size_t headName, removable, readOnly, pool, capacity, sectorSize, deviceCount, kind, name, state;
+    std::size_t headName, removable, readOnly, pool, capacity, sectorSize, deviceCount, kind, name, state, successor,
+        mirrorMembers;
 };
 constexpr Layout kCurrent{
     .headName = r::current::kHeadName,
@@ -101,6 +105,8 @@ constexpr Layout kV262{
     .name = r::v262::kName,
     .state = r::v262::kState,
 };
+    .successor = rqdx::drivechain::kAnswerSuccessor,
+    .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembers,
 
 void encodeInto(const Fields& f, const Layout& l, std::uint8_t* p) {
     putName(p, l.headName, f.headName);
@@ -114,6 +120,8 @@ void encodeInto(const Fields& f, const Layout& l, std::uint8_t* p) {
     putName(p, l.name, f.name);
     le::put8(p, l.state, f.state);
 }
+    .successor = rqdx::drivechain::kAnswerSuccessorV262,
+    .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembersV262,
 
 }  // namespace
 
@@ -125,3 +133,5 @@ std::array<std::uint8_t, r::kAnswerSize> encode(const Controller& c, const Logic
 }
 
 }  // namespace rqdxemu::driveinfo
+    le::put16(p, l.successor, f.successor);
+    le::put32(p, l.mirrorMembers, f.mirrorMembers);
