@@ -375,6 +375,14 @@ TEST_F(FirmwareUpdate, ImagesThatCannotBeWrittenWholeLeaveTheFlashUntouched) {
         {"boot block below 64 bytes", image(60, Variants(key)), vemorErrNoFreeSpace},
         {"boot block above 2048 bytes", image(2052, Variants(key)), vemorErrNoFreeSpace},
         {"boot size short of its length", sizeMismatch, vemorErrNoFreeSpace},
+        // Only the last set-aside BIOS component is written: the required
+        // type 21 would be left out.
+        {"a second BIOS component hides the required one", [&] {
+             FirmwareImageBuilder two = FamilyImage(key);
+             two.Component(27, 40);
+             return two.Bytes();
+         }(),
+         vemorErrComponentMissing},
     };
     for (const Case& k : cases) {
         emulated::Install(world);
@@ -389,6 +397,18 @@ TEST_F(FirmwareUpdate, ImagesThatCannotBeWrittenWholeLeaveTheFlashUntouched) {
         EXPECT_TRUE(e.flash.contents.empty()) << k.what;
         EXPECT_FALSE(e.flash.open) << k.what;
     }
+}
+
+TEST_F(FirmwareUpdate, ABankTwoTypeMissingFromTheFileIsRefusedBeforeTheErase) {
+    rqdxemu::World world = SingleWorld(512, 512);
+    FirmwareImageBuilder b;
+    b.Version(0x02220001).VariantTable(Variants(KeyFor(world.controllers[0]))).Component(23, 8).Component(24, 8);
+    CController& c = Start(world, b);
+    EXPECT_FALSE(Run(c, nullptr));
+    EXPECT_EQ(error_, vemorErrComponentMissing);
+    EXPECT_EQ(CountOpcode(0x44), 0);
+    EXPECT_EQ(CountOpcode(0x4C), 0);
+    EXPECT_TRUE(ReadWorld().controllers[0].flash.contents.empty());
 }
 
 TEST_F(FirmwareUpdate, WriteFailureMidwayIsAFailureAndLeavesTheUpdateMarkedUnfinished) {
