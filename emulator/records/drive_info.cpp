@@ -118,10 +118,10 @@ void encodeInto(const Fields& f, const Layout& l, std::uint8_t* p) {
     le::put32(p, l.deviceCount, f.deviceCount);
     le::put32(p, l.kind, f.kindWord);
     putName(p, l.name, f.name);
-    le::put8(p, l.state, f.state);
-}
     .successor = rqdx::drivechain::kAnswerSuccessorV262,
     .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembersV262,
+    le::put8(p, l.state, f.state);
+}
 
 }  // namespace
 
