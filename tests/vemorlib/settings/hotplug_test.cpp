@@ -226,3 +226,31 @@ TEST_F(HotPlug, TheTargetListLeavesOutTheControllersOwnIdAndStaysWithinItsRoom) 
 }
 
 }  // namespace
+
+namespace {
+
+// A disk plugged in without hot plug is seen once the controller scans its
+// target: by channel and target from minor version 23 on, by single-device
+// scans through the channel address before.
+TEST_F(HotPlug, ARescanLetsAPluggedDiskIn) {
+    for (const char* preset : {"single", "legacy"}) {
+        SCOPED_TRACE(preset);
+        CController c = Read(emulated::Preset(preset));
+        const std::size_t before = settings::Current().controllers[0].channels[0].devices.size();
+        Plug(kScsi, 5);
+        EXPECT_EQ(settings::Current().controllers[0].channels[0].devices.size(), before) << "not before a scan";
+        ASSERT_TRUE(c.RescanDevice(kScsi, 5, false)) << std::hex << c.GetError();
+        EXPECT_EQ(settings::Current().controllers[0].channels[0].devices.size(), before + 1);
+        Plug(kScsi, 6);
+        ASSERT_TRUE(c.RescanChannel(kScsi, false)) << std::hex << c.GetError();
+        EXPECT_EQ(settings::Current().controllers[0].channels[0].devices.size(), before + 2);
+        const std::vector<std::string> scans = settings::StepsAmong({"op:74", "op:20000014"});
+        ASSERT_FALSE(scans.empty());
+        EXPECT_EQ(scans.front(), std::string(preset) == "legacy" ? "op:20000014" : "op:74");
+    }
+    CController c = Read(emulated::Preset("single"));
+    EXPECT_FALSE(c.RescanChannel(CController::kChannels, false));
+    EXPECT_EQ(c.GetError(), vemorErrInvalidParameter);
+}
+
+}  // namespace
