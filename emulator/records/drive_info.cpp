@@ -66,6 +66,19 @@ Fields fieldsOf(const Controller& c, const LogicalDrive& ld) {
     f.deviceCount = static_cast<std::uint32_t>(ld.members.size());
     f.kindWord = std::uint32_t{kindOf(ld)} << r::kKindShift;
     f.name = ld.name;
+    // A mirror is walked as a chain from its first component: each present
+    // component names the next present one, and the first tells how many
+    // the mirror should have, so that the missing ones are counted.
+    if (mirror) {
+        const auto& comps = mirror->components;
+        const auto at = std::find(comps.begin(), comps.end(), ld.number);
+        for (auto next = at + 1; next != comps.end(); ++next)
+            if (findLogicalDrive(c, *next)) {
+                f.successor = *next;
+                break;
+            }
+        if (mirror->number == ld.number) f.mirrorMembers = static_cast<std::uint32_t>(comps.size());
+    }
     return f;
 }
 
@@ -91,6 +104,8 @@ constexpr Layout kCurrent{
     .kind = r::current::kKind,
     .name = r::current::kName,
     .state = r::current::kState,
+    .successor = rqdx::drivechain::kAnswerSuccessor,
+    .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembers,
 };
 // The old layout has no pool byte and no sector size.
 constexpr Layout kV262{
@@ -104,9 +119,9 @@ constexpr Layout kV262{
     .kind = r::v262::kKind,
     .name = r::v262::kName,
     .state = r::v262::kState,
+    .successor = rqdx::drivechain::kAnswerSuccessorV262,
+    .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembersV262,
 };
-    .successor = rqdx::drivechain::kAnswerSuccessor,
-    .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembers,
 
 void encodeInto(const Fields& f, const Layout& l, std::uint8_t* p) {
     putName(p, l.headName, f.headName);
@@ -119,9 +134,9 @@ void encodeInto(const Fields& f, const Layout& l, std::uint8_t* p) {
     le::put32(p, l.kind, f.kindWord);
     putName(p, l.name, f.name);
     le::put8(p, l.state, f.state);
+    le::put16(p, l.successor, f.successor);
+    le::put32(p, l.mirrorMembers, f.mirrorMembers);
 }
-    .successor = rqdx::drivechain::kAnswerSuccessorV262,
-    .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembersV262,
 
 }  // namespace
 
@@ -133,5 +148,3 @@ std::array<std::uint8_t, r::kAnswerSize> encode(const Controller& c, const Logic
 }
 
 }  // namespace rqdxemu::driveinfo
-    le::put16(p, l.successor, f.successor);
-    le::put32(p, l.mirrorMembers, f.mirrorMembers);
