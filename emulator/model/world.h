@@ -153,6 +153,9 @@ struct LogicalDrive {
     bool removable = false;
     bool readOnly = false;
     IoCounters io;
+    // A damaged chain: the successor the drive's information names in place of its mirror's next
+    // component; -1 leaves the successor to the mirror.
+    std::int32_t chainSuccessor = -1;
 };
 
 enum class ArrayState : std::uint8_t { idle = 0, build = 2, ready = 4, fail = 6, rebuild = 8, error = 128 };
@@ -200,6 +203,7 @@ struct HostDrive {
     std::uint64_t capacity = 0;  // sectors
     std::string name;
     bool clusterOwned = false;
+    bool privateLocal = false;    // cluster type 2: a private local drive of this node
     std::uint8_t attributes = 0;  // bit 0 write-back cache off, bit 1 write protected, bit 2 no transaction tracking
     IoCounters io;
 };
@@ -240,7 +244,6 @@ struct Enclosure {
     // The status pages of an intelligent enclosure: what it has, and the
     // states of its parts (a part without a state of its own reads 0).
     bool hasAlarm = true;
-    bool privateLocal = false;    // cluster type 2: a private local drive of this node
     bool hasDoorLock = false;
     bool doorLocked = false;
     std::vector<std::uint8_t> supplyStates;
@@ -539,9 +542,6 @@ struct StatisticsLoad {
     std::uint32_t stampBase = 0;  // added to every time stamp (tests put it near the wrap)
 };
 
-struct Controller {
-    std::string name;  // at most 16 characters
-    std::uint32_t serialNumber = 0;
 // What the controller was told about drive configuration changes: every
 // commit (0x03) and the drives whose host drives were released (0x10010004),
 // newest last and bounded.
@@ -560,6 +560,9 @@ struct ServiceMessage {
     std::string text;        // at most 255 characters are kept
 };
 
+struct Controller {
+    std::string name;  // at most 16 characters
+    std::uint32_t serialNumber = 0;
     Firmware firmware;
     std::uint32_t cacheSize = 0;  // bytes
     std::uint8_t cacheBanks = 1;
@@ -574,6 +577,9 @@ struct ServiceMessage {
     std::vector<ArrayDrive> arrayDrives;
     std::vector<MirrorDrive> mirrorDrives;
     std::vector<HostDrive> hostDrives;
+    // The geometry the host-drive lists' heads name; 0 leaves it to the reader.
+    std::uint8_t hostListHeads = 0;
+    std::uint8_t hostListSectorsPerTrack = 0;
     std::vector<Enclosure> enclosures;
     Bytes config1;  // configuration block 1, as stored
     Bytes config2;  // configuration block 2, as running
@@ -594,14 +600,14 @@ struct ServiceMessage {
     std::uint32_t logWord = 0; // the position of the controller's log
     SettingsStore settingsStore;
     FaultBusTest faultBusTest;
+    DriveRequests driveRequests;
+    std::vector<ServiceMessage> serviceMessages;
 };
 
 // ---- the driver-wide event log -----------------------------------------
 
 inline constexpr std::size_t kEventDataSize = 20;
 inline constexpr std::size_t kEventTextSize = 256;
-    DriveRequests driveRequests;
-    std::vector<ServiceMessage> serviceMessages;
 
 struct Event {
     std::uint32_t id = 0;
