@@ -81,7 +81,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, 
                                                 faultBus, devices)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeviceRef, channel, target, lun)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LogicalDrive, number, kind, state, members, capacity, name, hotFix,
-                                                removable, readOnly, io)
+                                                removable, readOnly, io, chainSuccessor)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArrayDrive, number, raidLevel, state, members, hotFixes, identification,
                                                 stripe, capacity, name, poolAccess, removable, readOnly,
                                                 parityVerifyState, componentStates, flags, expandTarget,

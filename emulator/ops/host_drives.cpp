@@ -41,7 +41,10 @@ bool ownForm(CommandContext& ctx, bool wide) {
 void answerList(CommandContext& ctx, std::vector<const HostDrive*> drives, bool wide) {
     const auto data = ctx.data();
     if (data.size() < hl::kEntries) return ctx.setStatus(kStatusBadRequest);
-    ctx.answer(hostdrivelist::encode(drives, wide, data.size(), le::get32(data.data(), hl::kCount)));
+    std::vector<std::uint8_t> list = hostdrivelist::encode(drives, wide, data.size(), le::get32(data.data(), hl::kCount));
+    list[hl::kHeads] = ctx.controller().hostListHeads;
+    list[hl::kSectorsPerTrack] = ctx.controller().hostListSectorsPerTrack;
+    ctx.answer(list);
 }
 
 void readDriveList(CommandContext& ctx, bool wide) {

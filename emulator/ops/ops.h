@@ -96,6 +96,7 @@ std::span<const OpEntry> infoPageOps();
 std::span<const OpEntry> logicalDriveOps();
 std::span<const OpEntry> mirrorOps();
 std::span<const OpEntry> driveInfoOps();
+std::span<const OpEntry> driveListOps();
 std::span<const OpEntry> enclosureOps();
 std::span<const OpEntry> enclosureConfigOps();
 std::span<const OpEntry> faultBusOps();

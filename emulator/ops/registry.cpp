@@ -30,6 +30,7 @@ constexpr Family kFamilies[] = {
     logicalDriveOps,
     mirrorOps,
     driveInfoOps,
+    driveListOps,
     enclosureOps,
     enclosureConfigOps,
     faultBusOps,

@@ -79,6 +79,7 @@ Fields fieldsOf(const Controller& c, const LogicalDrive& ld) {
             }
         if (mirror->number == ld.number) f.mirrorMembers = static_cast<std::uint32_t>(comps.size());
     }
+    if (ld.chainSuccessor >= 0) f.successor = static_cast<std::uint16_t>(ld.chainSuccessor);
     return f;
 }
 

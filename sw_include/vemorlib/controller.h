@@ -394,7 +394,45 @@ public:
     void ThreadProc1(ThreadRec& record) override { RefreshThread(record); }
     void ThreadProc2(ThreadRec& record) override { StatThread(record); }
 
+    // ---- rescan: the seven object lists rebuilt from the controller and linked by index
+    // A failed rescan leaves every list empty (an unsupported firmware level leaves them as they were).
+    bool Rescan();
+    // The physical devices (and the I/O-processor pseudo devices), then the enclosures.
+    bool RefreshPhysDrives();
+    bool RefreshEnclosures();
+    // Logical, mirror, array and host drives and the free numbers.
+    bool RefreshDrives();
+    bool LinkLogDriveDevices(int logIndex, int controller, int drive);
+    bool LinkMirrorComponents(int mirrorIndex, const int* logIndexes, int count);
+    bool LinkArrayComponents(int arrayIndex);
+    bool LinkHostDrive(int hostIndex);
+    void SortHostDrives();
+    // The geometry of a host drive whose list gives none: 64 x 32, 127 x 63 or 255 x 63.
+    static void CapacityToGeometry(std::uint64_t sectors, HostDriveGeometry* geometry);
+    // Bounds on what the controller reports: targets read per channel, enclosure ids counted up per kind,
+    // fault-bus enclosures and tables, and the length of one chain of drives.
+    static constexpr int kMaxScanTargets = 256;
+    static constexpr int kMaxEnclosureIds = 64;
+    static constexpr int kMaxFaultBusEnclosures = 255;
+    static constexpr int kMaxChainLength = 256;
+
 private:
+    struct DriveRescan;
+    bool ScanChannelDevices(int channel, std::uint16_t targets, std::uint8_t ownId, KRXArray<CPhysDrive>& old);
+    void CountEnclosures(std::uint16_t kind);
+    void AddFaultBusEnclosures();
+    void LinkEnclosureDevices();
+    void RewriteFaultBusSlots();
+    void MatchSlotBlocks();
+    bool WalkDriveChain(DriveRescan& scan, std::uint16_t first);
+    bool AddArrayDrive(DriveRescan& scan, std::uint16_t number);
+    bool AddHostDrivesOf(DriveRescan& scan, const CLogDrive& drive, std::uint32_t kind);
+    bool AddHostDriveEntries(DriveRescan& scan, const std::uint8_t* list, std::uint16_t drive, std::uint32_t kind,
+                             const HostDriveCluster& cluster, bool onlyNew);
+    bool AddControllerHostDrives(DriveRescan& scan);
+    bool AddMissingMembers(DriveRescan& scan);
+    bool AddFreeNumbers();
+
     bool SeparateStatistics(std::uint16_t controller, const std::uint8_t* answer, int init);
     bool ChannelStatistics(std::uint16_t controller, int channel, int init);
     bool DriveStatistics(std::uint16_t controller, bool hostDrives, int init);

@@ -39,6 +39,16 @@ void Install(rqdxemu::World world) {
     rqdxemu::clearMemoryTrace();
 }
 
+void Change(const std::function<void(rqdxemu::World&)>& change) {
+    auto store = rqdxemu::storeFor(g_stateFile);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->transact([&](rqdxemu::World& w) {
+        change(w);
+        return true;
+    }),
+              0);
+}
+
 rqdxemu::World Preset(const char* name) {
     EXPECT_NE(rqdxemu::findPreset(name), nullptr) << name;
     return rqdxemu::buildPreset(name);
@@ -66,6 +76,14 @@ std::vector<std::string> TakeTrace() {
     for (const rqdxemu::TraceEntry& e : rqdxemu::memoryTrace()) lines.push_back(rqdxemu::formatTraceLine(e));
     rqdxemu::clearMemoryTrace();
     return lines;
+}
+
+std::vector<std::uint32_t> TakeOpcodes() {
+    std::vector<std::uint32_t> out;
+    for (const rqdxemu::TraceEntry& e : rqdxemu::memoryTrace())
+        if (e.ioctl == 0x4A00) out.push_back(e.opcode);
+    rqdxemu::clearMemoryTrace();
+    return out;
 }
 
 void Test::SetUp() { ASSERT_TRUE(root_.Open(0)); }

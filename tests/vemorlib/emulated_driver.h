@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace emulated {
 
 // Replaces the emulated world, with its request trace on.
 void Install(rqdxemu::World world);
+// Changes the installed world in place.
+void Change(const std::function<void(rqdxemu::World&)>& change);
 // The named preset's world; fails the test for an unknown name.
 rqdxemu::World Preset(const char* name);
 // A fault on one controller command, every time or only the first time.
@@ -28,6 +31,8 @@ rqdxemu::Fault IoctlFault(std::uint32_t ioctl, int error);
 // The requests the emulated driver served since the last call, one trace
 // line each.
 std::vector<std::string> TakeTrace();
+// The controller commands (ioctl 0x4A00) among them, by opcode.
+std::vector<std::uint32_t> TakeOpcodes();
 
 // Opens the root for each test, as the console does, and closes it after.
 class Test : public ::testing::Test {

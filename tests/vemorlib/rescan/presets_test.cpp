@@ -1,0 +1,175 @@
+// The rescan over every preset of the emulated controller: the lists hold
+// together (every link points where the other side points back), and the
+// rich presets give the link tables their drives stand for.
+#include <rqdx/records/device_info.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "presets/builders.h"
+#include "presets/presets.h"
+#include "rescan_fixture.h"
+
+namespace rescantest {
+namespace {
+
+class Presets : public Test, public ::testing::WithParamInterface<const char*> {};
+
+// What every successful rescan must give, whatever the drives.
+void ExpectConsistent(const CController& c) {
+    const auto& logs = c.GetLogDrives();
+    const auto& phys = c.GetPhysDrives();
+    for (int l = 0; l < logs.Count(); ++l) {
+        for (int p : logs[l].GetDisks()) {
+            ASSERT_GE(p, 0);
+            ASSERT_LT(p, phys.Count());
+            EXPECT_EQ(phys[p].GetLogDriveLink(), l);
+            EXPECT_EQ(phys[p].GetDeviceType(), rqdx::deviceinfo::kTypeDisk);
+        }
+        for (int h : logs[l].GetHostDrives()) EXPECT_EQ(c.GetHostDrives()[h].GetLdIndex(), l);
+        if (logs[l].GetMirrorIndex() >= 0) {
+            const auto& members = c.GetMirrorDrives()[logs[l].GetMirrorIndex()].GetMembers();
+            EXPECT_NE(std::find(members.begin(), members.end(), l), members.end());
+        }
+        if (logs[l].GetArrayIndex() >= 0) {
+            const auto& members = c.GetArrayDrives()[logs[l].GetArrayIndex()].GetMembers();
+            EXPECT_NE(std::find(members.begin(), members.end(), l), members.end());
+        }
+    }
+    for (int p = 0; p < phys.Count(); ++p)
+        if (phys[p].GetLogDriveLink() >= 0) {
+            const auto& disks = logs[phys[p].GetLogDriveLink()].GetDisks();
+            EXPECT_NE(std::find(disks.begin(), disks.end(), p), disks.end());
+        }
+    int previous = -1;
+    std::set<int> used;
+    for (const CLogDrive& l : logs) used.insert(l.GetNumber());
+    for (const CHostDrive& h : c.GetHostDrives()) {
+        EXPECT_LE(previous, h.GetNumber());
+        previous = h.GetNumber();
+        used.insert(h.GetNumber());
+    }
+    std::vector<int> expectedFree;
+    for (int n = 0; n < 255; ++n)
+        if (!used.count(n)) expectedFree.push_back(n);
+    std::vector<int> free;
+    for (const CLogDriveBuilder& b : c.GetLogDriveBuilders()) free.push_back(b.GetNumber());
+    EXPECT_EQ(free, expectedFree);
+    for (const CArrayDrive& a : c.GetArrayDrives())
+        if (a.GetMembers().Count() > 0) {
+            EXPECT_EQ(logs[a.GetMembers()[0]].GetNumber(), a.GetNumber());
+        }
+    // Every channel ends with the controller's own processor.
+    for (int ch = 0; ch < c.GetSummary().channelCount; ++ch) {
+        int processors = 0;
+        for (const CPhysDrive& d : phys)
+            if (d.GetChannelIndex() == ch && d.GetDeviceType() == rqdx::deviceinfo::kTypeIoProcessor) ++processors;
+        EXPECT_EQ(processors, 1) << "channel " << ch;
+    }
+}
+
+TEST_P(Presets, EveryControllerRescansIntoConsistentLists) {
+    const rqdxemu::World world = rqdxemu::buildPreset(GetParam());
+    Install(world);
+    for (std::size_t i = 0; i < world.controllers.size(); ++i) {
+        SCOPED_TRACE("controller " + std::to_string(i));
+        CController& c = Open(static_cast<int>(i));
+        if (!c.IsFirmwareSupported()) {
+            EXPECT_FALSE(c.Rescan());
+            EXPECT_EQ(c.GetError(), vemorErrLevelUnsupported);
+            continue;
+        }
+        ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+        EXPECT_EQ(c.GetError(), 0u);
+        const rqdxemu::Controller& wc = world.controllers[i];
+        std::size_t devices = 0;
+        for (const auto& ch : wc.channels) devices += ch.devices.size() + 1;
+        EXPECT_GE(static_cast<std::size_t>(c.GetPhysDrives().Count()), devices);
+        EXPECT_EQ(static_cast<std::size_t>(c.GetLogDrives().Count()), wc.logicalDrives.size());
+        EXPECT_EQ(static_cast<std::size_t>(c.GetArrayDrives().Count()), wc.arrayDrives.size());
+        EXPECT_EQ(static_cast<std::size_t>(c.GetMirrorDrives().Count()), wc.mirrorDrives.size());
+        EXPECT_EQ(static_cast<std::size_t>(c.GetHostDrives().Count()), wc.hostDrives.size());
+        ExpectConsistent(c);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPresets, Presets,
+                         ::testing::Values("default", "single", "empty", "wide", "old", "legacy", "modern", "sata",
+                                           "enclosures"));
+
+TEST_F(Presets, DefaultControllerLinksArrayMirrorAndHostDrives) {
+    Install(rqdxemu::buildPreset("default"));
+    CController& c = Open(0);
+    ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+
+    ASSERT_EQ(c.GetArrayDrives().Count(), 1);
+    const CArrayDrive& array = c.GetArrayDrives()[Array(0)];
+    EXPECT_EQ(LogNumbers(array.GetMembers()), (std::vector<int>{0, 1, 2}));
+    struct Row {
+        int number;
+        int array;     // the array drive's number, -1 none
+        int mirror;    // the mirror drive's number, -1 none
+        int master;    // array-list byte 6
+        int diskChannel;
+        int diskId;
+    };
+    const Row rows[] = {
+        {0, 0, -1, 1, 0, 0}, {1, 0, -1, 0, 0, 1}, {2, 0, -1, 0, 0, 2}, {3, -1, 3, 0, 1, 0}, {4, -1, 3, 0, 1, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("drive " + std::to_string(r.number));
+        ASSERT_GE(Log(r.number), 0);
+        const CLogDrive& ld = c.GetLogDrives()[Log(r.number)];
+        EXPECT_EQ(ld.GetArrayIndex(), r.array < 0 ? -1 : Array(r.array));
+        EXPECT_EQ(ld.GetMirrorIndex(), r.mirror < 0 ? -1 : Mirror(r.mirror));
+        EXPECT_EQ(ld.GetArrayEntryByte6(), static_cast<std::uint32_t>(r.master));
+        EXPECT_EQ(ld.GetArrayEntryByte7(), 0u);
+        EXPECT_EQ(ld.GetArrayEntryByte8(), 0u);
+        ASSERT_EQ(ld.GetDisks().Count(), 1);
+        EXPECT_EQ(ld.GetDisks()[0], Phys(r.diskChannel, r.diskId));
+    }
+    EXPECT_EQ(LogNumbers(c.GetMirrorDrives()[Mirror(3)].GetMembers()), (std::vector<int>{3, 4}));
+    EXPECT_EQ(c.GetMirrorDrives()[Mirror(3)].GetArrayIndex(), -1);
+
+    EXPECT_EQ(HostNumbers(), (std::vector<int>{0, 3}));
+    const CHostDrive& h0 = c.GetHostDrives()[Host(0)];
+    const CHostDrive& h3 = c.GetHostDrives()[Host(3)];
+    EXPECT_EQ(h0.GetLdIndex(), Log(0));
+    EXPECT_EQ(h0.GetDriveKind(), kHostOnArray);
+    EXPECT_EQ(h3.GetLdIndex(), Log(3));
+    EXPECT_EQ(h3.GetDriveKind(), kHostOnComponents);
+    const auto& arrayHosts = array.GetHostDriveLinks();
+    ASSERT_EQ(arrayHosts.Count(), 1);
+    EXPECT_EQ(arrayHosts[0], Host(0));
+    const auto& mirrorHosts = c.GetMirrorDrives()[Mirror(3)].GetHostDrives();
+    ASSERT_EQ(mirrorHosts.Count(), 1);
+    EXPECT_EQ(mirrorHosts[0], Host(3));
+    EXPECT_EQ(c.GetLogDrives()[Log(1)].GetHostDrives().Count(), 0);
+
+    // Free disks and the enclosure's processor belong to no drive.
+    EXPECT_EQ(c.GetPhysDrives()[Phys(0, 3)].GetLogDriveLink(), -1);
+    EXPECT_EQ(c.GetPhysDrives()[Phys(1, 5)].GetLogDriveLink(), -1);
+}
+
+// A RAID-4 array's last member is its parity drive; a dedicated hot fix is
+// a component of the array but no member.
+TEST_F(Presets, ParityAndHotFixMarksReachTheLogicalDrives) {
+    rqdxemu::World w = MakeWorld(32);
+    for (std::uint16_t n = 0; n < 4; ++n) AddDiskDrive(w, n, 0, static_cast<std::uint8_t>(n));
+    rqdxemu::preset::addArray(w.controllers[0], 4, {0, 1, 2});
+    w.controllers[0].arrayDrives[0].hotFixes.push_back(3);
+    Install(w);
+    CController& c = Open();
+    ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+    const CArrayDrive& array = c.GetArrayDrives()[Array(0)];
+    EXPECT_EQ(LogNumbers(array.GetMembers()), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(c.GetLogDrives()[Log(2)].GetArrayEntryByte7(), 1u);
+    EXPECT_EQ(c.GetLogDrives()[Log(0)].GetArrayEntryByte7(), 0u);
+    EXPECT_EQ(c.GetLogDrives()[Log(3)].GetArrayEntryByte8(), 1u);
+    EXPECT_EQ(c.GetLogDrives()[Log(1)].GetArrayEntryByte8(), 0u);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(c.GetLogDrives()[Log(n)].GetArrayIndex(), Array(0)) << n;
+}
+
+}  // namespace
+}  // namespace rescantest
