@@ -60,8 +60,8 @@ void ToggleAlarm(CController& c) {
 // Reads the controller's whole configuration under the busy box.
 bool ReadController(CController& c, const char* busyText) {
     MBoxBusyOn(busyText, 0);
-    // The drive lists join this read with the controller's full rescan.
-    const bool read = c.Refresh();
+    // The controller's own fields, then its object lists from the drives and devices.
+    const bool read = c.Refresh() && c.Rescan();
     MBoxBusyOff();
     return read;
 }
