@@ -103,13 +103,17 @@ int RunSaveInformation(const char* keyword) {
         ErrorText(MyGetMessage(index > 0 ? "M0009" : "M0006"));
         return 1;
     }
-    // The controller's full rescan and the object model's report writer are
-    // not part of the object model yet: no report is written, and the road
-    // ends as a report that could not be written does, so that nothing looks
-    // like a report that is not there. The file name comes from the command
-    // line; the message stays within the scratch buffer.
-    ErrorText(FormatMessageText("M0010", file));
-    return 1;
+    // The report is of the controller as it stands now, read in whole; the
+    // file name comes from the command line and the message stays within the
+    // scratch buffer.
+    CController& controller = machine.GetControllers()[index];
+    controller.Rescan();
+    GetVerboseProgTitle(ScratchPad);
+    if (!controller.SaveInformation(file, ScratchPad, nullptr)) {
+        ErrorText(FormatMessageText("M0010", file));
+        return 1;
+    }
+    return 0;
 }
 
 void ParseCommandLine(int argc, char** argv) {

@@ -107,6 +107,7 @@ std::span<const OpEntry> maintenanceOps();
 std::span<const OpEntry> settingsWriteOps();
 std::span<const OpEntry> hostDriveNumberOps();
 std::span<const OpEntry> identityOps();
+std::span<const OpEntry> serviceLogOps();
 std::span<const OpEntry> settingsOps();
 std::span<const OpEntry> statisticsOps();
 

@@ -41,6 +41,7 @@ constexpr Family kFamilies[] = {
     settingsWriteOps,
     hostDriveNumberOps,
     identityOps,
+    serviceLogOps,
     settingsOps,
     statisticsOps,
 };

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CReportText;
 class IFirmwareProgress;
 class CFirmwareUpdate;
 struct FirmwareFileRecord;
@@ -415,6 +416,34 @@ public:
     static constexpr int kMaxEnclosureIds = 64;
     static constexpr int kMaxFaultBusEnclosures = 255;
     static constexpr int kMaxChainLength = 256;
+
+    // ---- Save Information report
+    // The controller's whole configuration as a plain-text report, to the
+    // file (created with overwrite) or, with a callback, line by line to it.
+    // Read the controller fully before. False when the file cannot be
+    // created (vemorErrFileOpen) or what was written could not all reach it
+    // (vemorErrFileIo); a failed message-log read leaves its status in the
+    // error word but the report is complete and true is returned.
+    bool SaveInformation(const char* fileName, const char* title, int (*callback)(char* line));
+    void ReportAdvancedCache(CReportText& report);
+    void ReportIoProcessor(CReportText& report);
+    void ReportDevices(CReportText& report);
+    void ReportHotFixPool(CReportText& report);
+    void ReportPartitionTable(CReportText& report, const CHostDrive& drive);
+    void ReportHostDrive(CReportText& report, const CHostDrive& drive, bool withHeading);
+    void ReportArrayDrive(CReportText& report, CArrayDrive& drive, bool withHeading);
+    void ReportMirrorDrive(CReportText& report, const CMirrorDrive& drive, bool withHeading);
+    void ReportLogDrive(CReportText& report, const CLogDrive& drive, bool withHeading);
+    // The member-disk list of the array's component at position, read from the controller.
+    void ReportLogDriveComponents(CReportText& report, CArrayDrive& drive, int position);
+    // The report's other parts, in the order SaveInformation writes them.
+    void ReportHost(CReportText& report, const char* title);
+    void ReportControllerInfo(CReportText& report);
+    void ReportBattery(CReportText& report);
+    void ReportLogDrives(CReportText& report);
+    void ReportHostDrives(CReportText& report);
+    // False when a block of the message log could not be read (its status is kept).
+    bool ReportServiceMessages(CReportText& report);
 
 private:
     struct DriveRescan;

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,11 @@ protected:
         return RunProgram(argv, {driver}, work_);
     }
     bool WorkFolderEmpty() const { return std::filesystem::is_empty(work_); }
+    std::string ReadWorkFile(const std::string& name) const {
+        std::ifstream in(work_ + "/" + name, std::ios::binary);
+        EXPECT_TRUE(in.is_open()) << name;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     std::string dir_;
     std::string work_;
@@ -155,30 +162,68 @@ TEST_F(ConsoleCommandLine, KeywordsThatEndTheProgram) {
 }
 
 TEST_F(ConsoleCommandLine, SaveInformationRoad) {
-    // The object model's report writer is not part of it yet: every road
-    // that reaches a controller ends with the message of a report not
-    // written, and no file appears.
-    const Case cases[] = {
-        {"controller 0, default name", {"-saveinfo"}, "default", "", "Error while creating saveinfo.txt.\n", 1},
-        {"a digit names the controller and the file", {"/SAVEINFO1"}, "default", "",
-         "Error while creating saveinf1.txt.\n", 1},
-        {"two digits: the first counts", {"-saveinfo12"}, "default", "", "Error while creating saveinf1.txt.\n", 1},
-        {"digit and file name, case kept", {"-saveinfo1:Report.TXT"}, "default", "",
-         "Error while creating Report.TXT.\n", 1},
-        {"file name without digit", {"-SaveInfo:lower/Path.txt"}, "default", "",
-         "Error while creating lower/Path.txt.\n", 1},
-        {"arguments behind are never read", {"-saveinfo0:a", "-bogus"}, "default", "",
-         "Error while creating a.\n", 1},
-        {"controller number too high", {"-saveinfo2"}, "default", "", "Invalid controller number.\n", 1},
-        {"-saveinfo5 on one controller", {"-saveinfo5"}, "single", "", "Invalid controller number.\n", 1},
-        {"no controller", {"-saveinfo0"}, "empty", "", "No Controller found.\n", 1},
-        {"only an unsupported controller", {"-saveinfo"}, "old", "", "No Controller found.\n", 1},
+    struct Road {
+        const char* name;
+        std::vector<std::string> args;
+        const char* preset;
+        const char* file;  // the report written into the work folder; null: none
+        std::string err;
+        int status;
+        const char* type;  // the controller type the report names
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Expect(Console(c.args, Preset(c.preset)), c);
-        EXPECT_TRUE(WorkFolderEmpty());
+    const Road roads[] = {
+        {"controller 0, default name", {"-saveinfo"}, "default", "saveinfo.txt", "", 0, "RX-6528RS"},
+        {"a digit names the controller and the file", {"/SAVEINFO1"}, "default", "saveinf1.txt", "", 0, "RX-4810SA"},
+        {"two digits: the first counts", {"-saveinfo12"}, "default", "saveinf1.txt", "", 0, "RX-4810SA"},
+        {"digit and file name, case kept", {"-saveinfo1:Report.TXT"}, "default", "Report.TXT", "", 0, "RX-4810SA"},
+        {"arguments behind are never read", {"-saveinfo0:a", "-bogus"}, "default", "a", "", 0, "RX-6528RS"},
+        {"a folder that is not there", {"-SaveInfo:lower/Path.txt"}, "default", nullptr,
+         "Error while creating lower/Path.txt.\n", 1, nullptr},
+        {"an empty file name", {"-saveinfo:"}, "default", nullptr, "Error while creating .\n", 1, nullptr},
+        {"controller number too high", {"-saveinfo2"}, "default", nullptr, "Invalid controller number.\n", 1, nullptr},
+        {"-saveinfo5 on one controller", {"-saveinfo5"}, "single", nullptr, "Invalid controller number.\n", 1, nullptr},
+        {"no controller", {"-saveinfo0"}, "empty", nullptr, "No Controller found.\n", 1, nullptr},
+        {"only an unsupported controller", {"-saveinfo"}, "old", nullptr, "No Controller found.\n", 1, nullptr},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        const Outcome o = Console(r.args, Preset(r.preset));
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, r.err);
+        EXPECT_EQ(o.status, r.status);
+        if (!r.file) {
+            EXPECT_TRUE(WorkFolderEmpty());
+            continue;
+        }
+        const std::string report = ReadWorkFile(r.file);
+        // Headed by the console's title and version, then the host, the controller and all that follows.
+        EXPECT_EQ(report.substr(0, 81),
+                  std::string(21, ' ') + "RAID Console -- v2.16.6 - Feb 12 2004" + std::string(22, ' ') + "\n");
+        EXPECT_NE(report.find("\nType:             " + std::string(r.type)), std::string::npos);
+        for (const char* heading : {"Controller Information", "IO Processor Information", "Device Information",
+                                    "Logical Drive Information", "Host Drive Information",
+                                    "Screen service messages / Async. events"})
+            EXPECT_NE(report.find(heading), std::string::npos) << heading;
+        std::filesystem::remove(work_ + "/" + r.file);
     }
+}
+
+// The report replaces a file of the same name, and goes nowhere but to a regular file.
+TEST_F(ConsoleCommandLine, SaveInformationOverwritesButNeverFollowsALink) {
+    const std::string driver = Preset("single");
+    {
+        std::ofstream old(work_ + "/saveinfo.txt");
+        old << std::string(50000, '~');
+    }
+    Outcome o = Console({"-saveinfo"}, driver);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadWorkFile("saveinfo.txt").find('~'), std::string::npos);
+    std::filesystem::remove(work_ + "/saveinfo.txt");
+    std::filesystem::create_symlink(dir_ + "/target.txt", work_ + "/saveinfo.txt");
+    o = Console({"-saveinfo"}, driver);
+    EXPECT_EQ(o.err, "Error while creating saveinfo.txt.\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/target.txt"));
 }
 
 TEST_F(ConsoleCommandLine, LongReportNameStaysWithinTheMessageBuffer) {
