@@ -1,6 +1,9 @@
 // The branches of the controller, battery, channel and device sections and
 // of the message log, each against an emulated controller changed for it.
+#include <krxlib/krxcontroller.h>
+#include <rqdx/le_bytes.h>
 #include <rqdx/records/config_block.h>
+#include <rqdx/records/service_log.h>
 
 #include <string>
 
@@ -287,6 +290,41 @@ TEST_F(Sections, TheHostLinesAndADateOfAnyYear) {
     lines = Lines([this](CReportText& r) { controller_.ReportHost(r, nullptr); });
     EXPECT_EQ(lines.at(0), std::string(80, ' '));
     EXPECT_EQ(lines.at(3), "Date/Time:        Mon Dec 30 23:59:59 11968");
+}
+
+}  // namespace
+
+namespace {
+
+// The emulated log answers only the handles it gave out, for requests of its own kind.
+TEST_F(Sections, TheEmulatedLogAnswersOnlyItsOwnHandles) {
+    namespace sl = rqdx::servicelog;
+    rqdxemu::World world = emulated::Preset("default");
+    saveinfo::AddMessages(world, 3);
+    Read(world);
+    struct Case {
+        std::uint32_t kind, handle;
+        krxStatus status;
+        std::uint32_t count;
+    };
+    const Case cases[] = {{sl::kRequestKindValue, 0, 0, 3},
+                          {sl::kRequestKindValue, 2, 0, 1},
+                          {sl::kRequestKindValue, 3, 0, 0},
+                          {sl::kRequestKindValue, 4, 0x0100FFFC, 0},
+                          {0x20000, 0, 0x0100FFFC, 0}};
+    for (const Case& k : cases) {
+        std::uint8_t block[sl::kBlockSize] = {};
+        le::put32(block, sl::kRequestKind, k.kind);
+        le::put32(block, sl::kHeadSize, sl::kEntries);
+        le::put32(block, sl::kRoom, sl::kRoomValue);
+        le::put32(block, sl::kHandle, k.handle);
+        le::put16(block, sl::kSelect, sl::kSelectAll);
+        EXPECT_EQ(krxCmd_0x7F(0, block, sizeof block), k.status) << k.handle;
+        if (k.status != 0) continue;
+        EXPECT_EQ(le::get32(block, sl::kCount), k.count) << k.handle;
+        EXPECT_EQ(le::get8(block, sl::kMoreData), 0) << k.handle;
+        EXPECT_EQ(le::get32(block, sl::kHandle), 3u) << k.handle;
+    }
 }
 
 }  // namespace
