@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "my_menu.h"
 #include "prog_title.h"
+#include "quit_check.h"
 
 namespace {
 
@@ -93,17 +94,6 @@ void OpenController(CHRollMenu& list, CController& c) {
     PrintHeader();
     PrintCopyright();
     list.Show();
-}
-
-// Before the question: every controller that can be read is read again. The
-// build and rebuild progress of its array and mirror drives joins here with
-// the drive objects.
-void QuitCheck() {
-    if (pMachine == nullptr) return;
-    for (CController& c : pMachine->GetControllers()) {
-        if (c.GetAccess() != 0 || !IsSupportedFirmwareLevel(c.GetFirmwareLevel())) continue;
-        ReadController(c, MyGetMessage("M2000"));
-    }
 }
 
 enum class ListOutcome { Quit, Colours, LineMode, CannotShow };
@@ -217,7 +207,7 @@ ConsoleEnd RunControllerList(CRoot& root) {
             if (!CreateScreen()) return {1, MyGetMessage("M0005")};
             continue;
         }
-        QuitCheck();
+        QuitCheck(pMachine);
         if (MBoxYesNo(MyGetMessage("M3000"), 0) == 1) return {0, nullptr};
     }
 }

@@ -19,6 +19,8 @@ constexpr PresetInfo kPresets[] = {
      buildSataPreset},
     {"enclosures", "one controller of firmware 2.40 with an enclosure of every kind: SAF-TE, self-placing, fault bus",
      buildEnclosuresPreset},
+    {"building", "one controller of firmware 2.42 on a manual clock: a RAID-5 array in its build, a mirror copying",
+     buildBuildingPreset},
 };
 }  // namespace
 

@@ -29,5 +29,6 @@ World buildLegacyPreset();
 World buildModernPreset();
 World buildSataPreset();
 World buildEnclosuresPreset();
+World buildBuildingPreset();
 
 }  // namespace rqdxemu

@@ -10,6 +10,7 @@
 
 #include "colors.h"
 #include "console_globals.h"
+#include "console_widget_fixture.h"
 #include "error_display.h"
 #include "messages.h"
 #include "my_menu.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr int kF(int n) { return kKeyF0 + n; }
-
-constexpr windowStyle kBackLook = {0, 0x00, 0x78, 0x78, 176};
 
 const TagMenuDef kFourAt10x5 = {10, 5, kSetMenu, " Four ", nullptr, {
     {"&Alpha", 10}, {"&Bravo", 20}, {"&Charlie", 30}, {"&Delta", 40}, {nullptr, -1}}};
@@ -45,32 +44,12 @@ const CombiMenuDef kSmallSettings = {10, 3, kSetMenu, 24, -1, 1, 2, " Small ", n
 
 const ProgressDef kProgress = {15, 8, kSetMenu, 50, " Progress Information ", " Press ESC to quit "};
 
-class ConsoleWidgetTest : public WidgetTest {
+class ConsoleWidgetTest : public ConsoleScreenTest {
 protected:
-    void SetUp() override {
-        WidgetTest::SetUp();
-        SW_Version = 0;
-        Width = 80;
-        Height = 25;
-        back = std::make_unique<window>(rect(0, 0, 80, 25), &kBackLook);
-        ASSERT_EQ(back->Show(), 1);
-        BackgWindow = back.get();
-    }
-    void TearDown() override {
-        MsgBoxClose();
-        BusyBoxOpen = 0;
-        BackgWindow = nullptr;
-        back.reset();
-        SW_Version = 0;
-        EXPECT_EQ(Windows, 0) << "a widget outlived its test";
-        WidgetTest::TearDown();
-    }
     // A shadowed frame of colour set 0 has its top-left corner at (x, y).
     void ExpectCornerAt(int x, int y) {
         EXPECT_EQ(static_cast<unsigned char>(Row(x, y, 1)[0]), 0xDA) << "(" << x << ", " << y << ")";
     }
-
-    std::unique_ptr<window> back;
 };
 
 }  // namespace

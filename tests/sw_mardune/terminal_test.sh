@@ -2,9 +2,9 @@
 # Runs the configuration console in a real terminal (a private tmux server)
 # on presets of the emulated controller and checks what the operator sees:
 # the controller list and its keys, the firmware gates, the two forms of the
-# main menu, the quit question, the interrupt key, the terminal after the
-# end, the maker's edition under the name "zorcon", and the refusal of a
-# terminal too small.
+# main menu, the quit check with drives still building, the quit question,
+# the interrupt key, the terminal after the end, the maker's edition under
+# the name "zorcon", and the refusal of a terminal too small.
 set -u
 console=$(realpath "${1:?usage: terminal_test.sh <mardune> <rqdxemu>}")
 emulator=$(realpath "${2:?usage: terminal_test.sh <mardune> <rqdxemu>}")
@@ -263,6 +263,62 @@ expect_screen empty "No Controller found." "a host without controllers"
 tm send-keys -t empty x
 expect_screen empty "console-exit=0" "a key ends the console without controllers"
 expect_restored empty
+
+# --- The quit check with drives still building --------------------------------
+# The preset's clock stands still; moving it on moves the builds: the array's
+# by 10 % a minute, the mirror's by 5 %.
+building_state=$(preset building)
+advance() { "$emulator" --state "$building_state" clock advance "$1" >/dev/null; }
+start build 80 25 "$building_state" "$console"
+if wait_for build "Select Controller"; then
+    tm send-keys -t build Escape
+    expect_screen build "Progress Information: Non-destructive Array Build" "the array's build window"
+    expect_screen build "Controller 0 - RX-6530RS, Array Drive 0, Type RAID-5" "the array in the prompt line"
+    expect_screen build "|   0 %" "the build at its start"
+    expect_screen build "Press ESC to quit" "the window's footer"
+    expect_absent build "Estimated Time: 00" "no estimate before the percentage rose"
+    advance 60
+    expect_screen build "|  10 %" "the percentage rises with the controller's clock"
+    advance 60
+    expect_screen build "|  20 %" "and rises again"
+    expect_screen build "Estimated Time: 00:" "an estimate once the percentage rose"
+    tm send-keys -t build Escape
+    expect_screen build "WARNING: At least one array is not redundant yet !" "Escape leaves a build unfinished"
+    expect_absent build "Array Build" "the window is closed"
+    tm send-keys -t build x
+    expect_screen build "Do you really want to quit ? (Y/N)" "the warning leads straight to the question"
+    expect_absent build "Progress Information" "the check ended: no mirror window"
+    tm send-keys -t build n
+    expect_screen build "Select Controller" "no returns to the list"
+    expect_screen build "Kelda Storage Solutions" "the notice line is back"
+
+    # Again; this time the array's build ends, and the mirror's copy follows.
+    tm send-keys -t build Escape
+    expect_screen build "|  20 %" "the array's build where it stood"
+    advance 480
+    expect_screen build "Progress Information: Array Build" "the mirror's window after the array's end"
+    expect_screen build "Controller 0 - RX-6530RS, Array Drive 3, Type RAID-1" "the mirror in the prompt line"
+    expect_screen build "|  50 %" "the mirror's copy at half"
+    advance 120
+    expect_screen build "|  60 %" "the copy rises"
+    tm send-keys -t build Escape
+    expect_screen build "WARNING: At least one array is not redundant yet !" "Escape leaves the copy unfinished"
+    tm send-keys -t build x
+    expect_screen build "Do you really want to quit ? (Y/N)" "the question after the mirror's warning"
+    tm send-keys -t build n
+    expect_screen build "Select Controller" "no once more"
+
+    # Once every build is done the check shows nothing and goes to the question.
+    advance 600
+    tm send-keys -t build Escape
+    expect_screen build "Do you really want to quit ? (Y/N)" "nothing builds: the question at once"
+    expect_absent build "Progress Information" "no window for finished drives"
+    tm send-keys -t build y
+    expect_screen build "console-exit=0" "yes ends the console"
+    expect_restored build
+else
+    fail "the console did not start on the building preset" build
+fi
 
 # --- A terminal too small ------------------------------------------------------
 start small 70 20 "$default_state" "$console"
