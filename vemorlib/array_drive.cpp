@@ -198,17 +198,20 @@ bool CArrayDrive::HasMirrorMember() const {
     return false;
 }
 
+// A member inside a mirror stands for all the mirror's components.
 bool CArrayDrive::Identify() {
     bool all = true;
     for (int i = 0; i < members_.Count(); ++i) {
         CLogDrive* ld = LogDriveAt(controller_, members_[i]);
         if (!ld) continue;
-        // TODO(mirror object): a member inside a mirror identifies through the mirror drive.
-        if (!ld->Identify()) {
-            SetError(ld->GetError());
-            all = false;
-        }
+        const int m = ld->GetMirrorIndex();
+        CMirrorDrive* mirror =
+            controller_ && m >= 0 && m < controller_->GetMirrorDrives().Count() ? &controller_->GetMirrorDrives()[m] : nullptr;
+        if (mirror ? mirror->Identify() : ld->Identify()) continue;
+        SetError(mirror ? mirror->GetError() : ld->GetError());
+        all = false;
     }
+    if (all) SetError(krxSuccess);
     return all;
 }
 

@@ -88,10 +88,11 @@ bool CArrayDrive::ExpandFreeSpace(ArrayOpRequest& op) {
     const std::uint64_t start0 = n > 0 ? le::get64(EntryAt(list, 0), hl::wide::kStart) : 0;
     if (start0 >= op.Capacity() - oldCapacity) return Fail(vemorErrProtocol);
 
-    const Geometry g = CapacityToGeometry(oldCapacity);
+    HostDriveGeometry g;
+    CController::CapacityToGeometry(oldCapacity, &g);
     le::put32(list, hl::kCount, static_cast<std::uint32_t>(n + 1));
     le::put32(list, hl::kEntryOffset, hl::kEntries);
-    le::put8(list, hl::kSectorsPerTrack, g.sectors);
+    le::put8(list, hl::kSectorsPerTrack, g.sectorsPerTrack);
     le::put8(list, hl::kHeads, g.heads);
     std::uint8_t* added = EntryAt(list, n);
     if (n > 0) {

@@ -33,14 +33,15 @@ bool CArrayDrive::CreateHostDrive(std::uint16_t hostNumber) {
     const std::uint64_t capacity = GetCapacity();
     if (reserved > capacity) reserved = capacity;
 
-    const Geometry g = CapacityToGeometry(capacity);
+    HostDriveGeometry g;
+    CController::CapacityToGeometry(capacity, &g);
     const std::uint8_t cluster = Minor(controller_) > 29 && controller_ && controller_->HasFeatureBits()
                                      ? hl::kClusterPrivate
                                      : hl::kClusterNone;
     std::uint8_t list[kOneEntryList] = {};
     le::put32(list, hl::kCount, 1);
     le::put32(list, hl::kEntryOffset, hl::kEntries);
-    le::put8(list, hl::kSectorsPerTrack, g.sectors);
+    le::put8(list, hl::kSectorsPerTrack, g.sectorsPerTrack);
     le::put8(list, hl::kHeads, g.heads);
     le::put8(list, hl::kClusterType, cluster);
     le::put32(list, hl::kClusterWord, 0);
@@ -65,8 +66,7 @@ bool CArrayDrive::CreateHostDrive(std::uint16_t hostNumber) {
         HostDriveCluster words;
         words.clusterType = cluster;
         words.clusterInfoWord = 0;
-        const HostDriveGeometry geometry{static_cast<std::uint32_t>(g.cylinders), g.heads, g.sectors};
-        hosts[n] = CHostDrive(handle_, wideEntry, geometry, words, kHostOnArray, controller_);
+        hosts[n] = CHostDrive(handle_, wideEntry, g, words, kHostOnArray, controller_);
     }
     return Keep(krxSuccess);
 }

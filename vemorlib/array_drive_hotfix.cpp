@@ -69,7 +69,7 @@ bool CArrayDrive::AddHotFix(bool usePool, bool rescan) {
         return false;
     }
     if (!Commit()) return false;
-    return UpdateDriveLists(rescan);
+    return RescanController(rescan);
 }
 
 bool CArrayDrive::RemoveHotFix(int ldIndex, bool removeDrive, bool rescan) {
@@ -96,7 +96,7 @@ bool CArrayDrive::RemoveHotFix(int ldIndex, bool removeDrive, bool rescan) {
         if (free >= 0) ld->CreateHostDrive(free);
     }
     if (!Commit()) return false;
-    return UpdateDriveLists(rescan);
+    return RescanController(rescan);
 }
 
 bool CArrayDrive::ReplaceLogDrive(int position, int ldIndex, bool rescan) {
@@ -113,5 +113,5 @@ bool CArrayDrive::ReplaceLogDrive(int position, int ldIndex, bool rescan) {
     // An array's own hot fix drive has no host drives to release.
     if (!ld->IsPoolHotFix() && ld->GetArrayEntryByte8() == 0) ReleaseHostDrives(ld->GetNumber());
     if (!Commit()) return false;
-    return UpdateDriveLists(rescan);
+    return RescanController(rescan);
 }

@@ -31,14 +31,6 @@ inline void PutEntry(std::uint8_t* at, std::uint32_t identification, std::uint8_
 }
 inline void PutEndMarker(std::uint8_t* at) { PutEntry(at, 0, ar::entry::kEndDrive, ar::entry::kEndState); }
 
-struct Geometry {
-    std::uint64_t cylinders = 0;
-    std::uint8_t heads = 0;
-    std::uint8_t sectors = 0;
-};
-// Cylinders, heads and sectors per track of a host drive that the controller gives no geometry for.
-Geometry CapacityToGeometry(std::uint64_t sectors);
-
 // The logical drive an index of the controller's list names, or null.
 CLogDrive* LogDriveAt(CController* c, int index);
 // The first logical drive of the controller's list with that number, or null.

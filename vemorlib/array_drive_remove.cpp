@@ -7,6 +7,7 @@
 #include <vemorlib/mirror_drive.h>
 
 #include "array_drive_internal.h"
+#include "drive_enclosure.h"
 
 using namespace arraydrive;
 
@@ -35,9 +36,64 @@ bool CArrayDrive::Remove(bool removeMembers, bool refresh) {
     return UpdateDriveLists(refresh);
 }
 
-// TODO(enclosure object): the slot-table and enclosure-configuration clean-up needs the
-// enclosure's slot table and configuration reads, which the enclosure object does not offer yet.
+namespace {
+
+CMirrorDrive* MirrorOf(CController* c, const CLogDrive& member) {
+    const int m = member.GetMirrorIndex();
+    return c && m >= 0 && m < c->GetMirrorDrives().Count() ? &c->GetMirrorDrives()[m] : nullptr;
+}
+
+bool Append(KRXArray<CLogDrive*>& list, CLogDrive* drive) {
+    const int n = list.Count();
+    if (!list.SetSize(n + 1)) return false;
+    list[n] = drive;
+    return true;
+}
+
+// A member inside a mirror stands for the logical drives of all the mirror's components.
+bool AppendMemberDrives(CController& c, CLogDrive* member, KRXArray<CLogDrive*>& out) {
+    const CMirrorDrive* mirror = MirrorOf(&c, *member);
+    if (!mirror) return Append(out, member);
+    for (int index : mirror->GetMembers())
+        if (CLogDrive* ld = LogDriveAt(&c, index); ld && !Append(out, ld)) return false;
+    return true;
+}
+
+}  // namespace
+
 bool CArrayDrive::ReleaseEnclosureSlots() {
-    if (Minor(controller_) > 41) return Fail(vemorErrNeedsMinor41);
-    return Fail(vemorErrNotSupported);
+    if (Minor(controller_) > drive_enclosure::kLastCleanupMinor) return Fail(vemorErrNeedsMinor41);
+    return ClearSlotTableEntries() && RemoveEnclosureConfigEntries();
+}
+
+bool CArrayDrive::ClearSlotTableEntries() {
+    if (!controller_) return Fail(vemorErrInvalidParameter);
+    CLogDrive* members[ar::kMaxEntries];
+    const int count = MemberDrives(*this, controller_, members, static_cast<int>(ar::kMaxEntries));
+    KRXArray<CLogDrive*> drives;
+    for (int i = 0; i < count; ++i)
+        if (!AppendMemberDrives(*controller_, members[i], drives)) return Fail(vemorErrNoMemory);
+    return drive_enclosure::ClearSlotTableEntries(*controller_, drives.Data(), drives.Count(), *this);
+}
+
+// The members outside mirrors are edited here, those of a mirror by the mirror; the run collected
+// before a mirror member is written first, so that the configurations are edited in member order.
+bool CArrayDrive::RemoveEnclosureConfigEntries() {
+    if (Minor(controller_) > drive_enclosure::kLastCleanupMinor) return Fail(vemorErrNeedsMinor41);
+    if (!controller_) return Fail(vemorErrInvalidParameter);
+    CLogDrive* members[ar::kMaxEntries];
+    const int count = MemberDrives(*this, controller_, members, static_cast<int>(ar::kMaxEntries));
+    CLogDrive* run[ar::kMaxEntries];
+    int inRun = 0;
+    for (int i = 0; i < count; ++i) {
+        CMirrorDrive* mirror = MirrorOf(controller_, *members[i]);
+        if (!mirror) {
+            run[inRun++] = members[i];
+            continue;
+        }
+        if (!drive_enclosure::RemoveConfigEntries(*controller_, run, inRun, *this)) return false;
+        inRun = 0;
+        if (!mirror->RemoveEnclosureConfigEntries()) return Fail(mirror->GetError());
+    }
+    return drive_enclosure::RemoveConfigEntries(*controller_, run, inRun, *this);
 }

@@ -1,6 +1,6 @@
 // What the array operations need of the controller around them: look-ups in
-// its lists, a free drive number, the host-drive geometry, the release, and
-// the commit and drive-list update that end every change.
+// its lists, a free drive number, the release, and the commit and the
+// drive-list update or rescan that end every change.
 #include <vemorlib/array_drive.h>
 
 #include <krxlib/krxdrives.h>
@@ -9,20 +9,9 @@
 #include <vemorlib/log_drive.h>
 
 #include "array_drive_internal.h"
+#include "drive_common.h"
 
 namespace arraydrive {
-
-Geometry CapacityToGeometry(std::uint64_t sectors) {
-    struct Form {
-        std::uint8_t heads, sectors;
-    };
-    constexpr Form kForms[] = {{64, 32}, {127, 63}};
-    for (const Form& f : kForms) {
-        const std::uint64_t cylinders = sectors / f.heads / f.sectors;
-        if (cylinders <= 1024) return {cylinders, f.heads, f.sectors};
-    }
-    return {sectors / 255 / 63, 255, 63};
-}
 
 CLogDrive* LogDriveAt(CController* c, int index) {
     if (!c || index < 0 || index >= c->GetLogDrives().Count()) return nullptr;
@@ -62,11 +51,14 @@ void CArrayDrive::ReleaseHostDrives(std::uint16_t drive) {
 
 bool CArrayDrive::Commit() { return Keep(krxCommitConfig(handle_, 0xFFFF)); }
 
-// TODO(controller rescan): the controller's drive-list update does not exist yet; until it does,
-// the update re-reads this array, which is the part of it this object can do.
 bool CArrayDrive::UpdateDriveLists(bool wanted) {
     if (!wanted) return true;
-    return Refresh();
+    return controller_ ? drive_common::UpdateDriveLists(*controller_, *this) : Fail(vemorErrInvalidParameter);
+}
+
+bool CArrayDrive::RescanController(bool wanted) {
+    if (!wanted) return true;
+    return controller_ ? drive_common::Rescan(*controller_, *this) : Fail(vemorErrInvalidParameter);
 }
 
 bool CArrayDrive::ClearPoolIfLastArray(bool removeDrives) {

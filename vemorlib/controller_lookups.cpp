@@ -5,6 +5,7 @@
 #include <vemorlib/controller.h>
 
 #include <rqdx/le_bytes.h>
+#include <rqdx/records/device_info.h>
 
 namespace {
 
@@ -53,6 +54,12 @@ int CController::FindHostDrive(int number) const { return IndexOfNumber(hostDriv
 int CController::FindPhysDrive(int channel, int id, int lun) const {
     return IndexOf(physDrives_, [=](const CPhysDrive& d) {
         return d.GetChannelIndex() == channel && d.GetTargetId() == id && d.GetLun() == lun;
+    });
+}
+
+int CController::FindIoProcessor(int channel) const {
+    return IndexOf(physDrives_, [channel](const CPhysDrive& d) {
+        return d.GetChannelIndex() == channel && d.GetDeviceType() == rqdx::deviceinfo::kTypeIoProcessor;
     });
 }
 

@@ -77,6 +77,26 @@ bool CController::SyncHostDrives() {
     return true;
 }
 
+// The host drive's writes reach the disks through every logical drive
+// under it, so each of those is synchronised; all are asked even when one
+// refuses, and the first refusal is kept.
+bool CController::SyncDrivesBelow(const CHostDrive& host) {
+    const std::uint16_t number = host.GetDriveNumber();
+    const KRXArray<int>* members = nullptr;
+    if (const int a = FindArrayDrive(number); a >= 0)
+        members = &arrayDrives_[a].GetMembers();
+    else if (const int m = FindMirrorDrive(number); m >= 0)
+        members = &mirrorDrives_[m].GetMembers();
+    if (!members) return Keep(krxCmd_0x12(Address(), number));
+    krxStatus first = krxSuccess;
+    for (int member : *members) {
+        if (member < 0 || member >= logDrives_.Count()) continue;
+        const krxStatus status = krxCmd_0x12(Address(), logDrives_[member].GetNumber());
+        if (first == krxSuccess) first = status;
+    }
+    return Keep(first);
+}
+
 bool CController::LockEnclosureConfig() {
     if ((GetFirmwareVersion() & 0xFFFFFF) <= kLastVersionWithoutEnclosureLock) return Fail(vemorErrFirmwareVersion);
     std::uint8_t zero = 0;

@@ -7,10 +7,13 @@
 #include <krxlib/krxcontroller.h>
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/controller_settings.h>
+#include <rqdx/records/flash_transfer.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "flash_handle.h"
 
 namespace {
 
@@ -132,11 +135,8 @@ bool CController::StoreConfiguration() {
     // asked again.
     std::uint32_t handle = 0;
     if (!FlashOpen(&handle)) return false;
-    std::uint8_t record[fs::kSize] = {};
-    le::put32(record, fs::kLength, fs::kSize);
-    le::put32(record, fs::kOne, 1);
-    le::put32(record, fs::kLogWord, logWord_);
-    le::put32(record, fs::kHandle, handle);
+    std::uint8_t record[rqdx::flashhandle::kSize];
+    flash_handle::FillRecord(record, logWord_, handle);
     const bool staged = Keep(krxCmd_0x2E(Address(), record)) && FlashWrite(handle, nullptr);
     const std::uint32_t error = GetError();
     FlashClose(handle);

@@ -5,6 +5,7 @@
 #include <rqdx/le_bytes.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace drive_common {
@@ -13,8 +14,26 @@ namespace {
 
 std::uint16_t HandleOf(const CController& controller) { return static_cast<std::uint16_t>(controller.GetNumber()); }
 
-bool TakeControllerFailure(const CController& controller, CVemorBase& asker) {
-    asker.SetError(controller.GetError());
+template <class T>
+bool InList(const KRXArray<T>& list, const void* object) {
+    if (list.Count() == 0) return false;
+    const std::less<const void*> before;
+    return !before(object, list.Data()) && before(object, list.Data() + list.Count());
+}
+
+// An object of the controller's drive lists is gone once the update has rebuilt them: it must not
+// be written to then, and the controller keeps the reason.
+bool InDriveLists(const CController& c, const CVemorBase& object) {
+    return InList(c.GetLogDrives(), &object) || InList(c.GetMirrorDrives(), &object) ||
+           InList(c.GetArrayDrives(), &object) || InList(c.GetHostDrives(), &object) ||
+           InList(c.GetLogDriveBuilders(), &object);
+}
+
+template <class Update>
+bool RunUpdate(CController& controller, CVemorBase& asker, Update update) {
+    const bool listed = InDriveLists(controller, asker);
+    if (update()) return true;
+    if (!listed) asker.SetError(controller.GetError());
     return false;
 }
 
@@ -29,11 +48,11 @@ krxStatus ReleaseHostDrives(const CController& controller, std::uint16_t drive) 
 krxStatus Commit(const CController& controller) { return krxCommitConfig(HandleOf(controller), kWholeController); }
 
 bool UpdateDriveLists(CController& controller, CVemorBase& asker) {
-    return controller.RefreshDrives() || TakeControllerFailure(controller, asker);
+    return RunUpdate(controller, asker, [&] { return controller.RefreshDrives(); });
 }
 
 bool Rescan(CController& controller, CVemorBase& asker) {
-    return controller.Rescan() || TakeControllerFailure(controller, asker);
+    return RunUpdate(controller, asker, [&] { return controller.Rescan(); });
 }
 
 bool OnlyMirror(const CController& controller) {

@@ -28,8 +28,10 @@ bool ReleasesHostDrives(const CController& controller);
 krxStatus ReleaseHostDrives(const CController& controller, std::uint16_t drive);
 krxStatus Commit(const CController& controller);
 
-// The controller's drive-list update and its full rescan. A failure leaves the controller's error
-// word in the object that asked; an allocation failure there becomes 0x04000001.
+// The controller's drive-list update and its full rescan. Both rebuild the controller's lists, so an
+// asker that lives in them is gone afterwards: the caller must not touch it again, and a failure is
+// then told only by the controller's error word. Any other asker gets the controller's word on a
+// failure (an allocation failure there is 0x04000001).
 bool UpdateDriveLists(CController& controller, CVemorBase& asker);
 bool Rescan(CController& controller, CVemorBase& asker);
 // Whether the controller has exactly one mirror drive and no array drive: the only user of its

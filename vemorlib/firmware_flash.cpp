@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include "flash_handle.h"
+
 namespace {
 
 namespace fh = FirmwareFileHeader;
@@ -31,14 +33,6 @@ std::uint32_t ByteSum(const std::uint8_t* data, std::size_t length) {
     return sum;
 }
 
-void HandleRecord(std::uint8_t* record, std::uint32_t logWord, std::uint32_t handle) {
-    std::memset(record, 0, fl::kSize);
-    le::put32(record, fl::kLength, fl::kSize);
-    le::put32(record, fl::kOne, 1);
-    le::put32(record, fl::kLogWord, logWord);
-    le::put32(record, fl::kHandle, handle);
-}
-
 bool BiosAreaType(const FirmwareControllerFacts& facts, int type) {
     if (type == kFirmwareTypeBios2) return true;
     return type == kFirmwareTypeBios && (facts.boardSubType == 0 || facts.boardSubType == 1);
@@ -54,37 +48,17 @@ void CFirmwareUpdate::Report(int phase, int percent) {
 
 // ---- flash requests --------------------------------------------------------
 
-bool CFirmwareUpdate::FlashOpen(std::uint32_t* handle) {
-    std::uint8_t word[4];
-    le::put32(word, 0, 0);
-    krxStatus status = krxFlashOpen(facts_.controller, word);
-    if (status == krxControllerStatus(krxFlashOpenRetryStatus)) {
-        le::put32(word, 0, rqdx::flash::kTakeOver);
-        status = krxFlashOpen(facts_.controller, word);
-    }
-    if (!Keep(status)) return false;
-    *handle = le::get32(word, 0);
-    return true;
-}
+bool CFirmwareUpdate::FlashOpen(std::uint32_t* handle) { return Keep(flash_handle::Open(facts_.controller, handle)); }
 
 bool CFirmwareUpdate::FlashClose(FirmwareFileRecord* record) {
     if (record->handle == FirmwareFileRecord::kNoHandle) return true;
-    std::uint8_t request[fl::kSize];
-    HandleRecord(request, facts_.logWord, record->handle);
+    const std::uint32_t handle = record->handle;
     record->handle = FirmwareFileRecord::kNoHandle;
-    return Keep(krxFlashClose(facts_.controller, request));
+    return Keep(flash_handle::Close(facts_.controller, facts_.logWord, handle));
 }
 
 bool CFirmwareUpdate::FlashWrite(FirmwareFileRecord* record, std::uint8_t* status44) {
-    std::uint8_t request[fl::kSize];
-    HandleRecord(request, facts_.logWord, record->handle);
-    const krxStatus status = krxFlashWrite(facts_.controller, request);
-    if (status != krxSuccess && krxStatusClass(status) == krxStatusController && status44) {
-        HandleRecord(status44, facts_.logWord, record->handle);
-        krxFlashGetStatus(facts_.controller, status44);
-    }
-    // The status fetch reports on the failure; it never stands in for it.
-    return Keep(status);
+    return Keep(flash_handle::Commit(facts_.controller, facts_.logWord, record->handle, status44));
 }
 
 bool CFirmwareUpdate::FlashTransfer(FirmwareFileRecord* record, std::uint8_t* buffer, std::uint32_t address,
@@ -92,7 +66,7 @@ bool CFirmwareUpdate::FlashTransfer(FirmwareFileRecord* record, std::uint8_t* bu
     if (!record->transfer) return Fail(vemorErrInvalidParameter);
     if (mode == kModeErase) {
         std::uint8_t request[fl::kSize];
-        HandleRecord(request, facts_.logWord, parameter);
+        flash_handle::FillRecord(request, facts_.logWord, parameter);
         Report(kFirmwarePhaseErase, 1);
         if (!Keep(krxCmd_0x4C(facts_.controller, request))) return false;
         Report(kFirmwarePhaseErase, 100);

@@ -13,6 +13,22 @@ namespace {
 ArrayDrive* arrayOfOperation(Controller& c, const LongOperation& op) {
     return findArrayDrive(c, static_cast<std::uint16_t>(op.object));
 }
+
+// The space an expansion with new components added becomes a host drive of
+// its own, unless its number was taken while the expansion ran.
+void addExpansionHostDrive(Controller& c, ArrayDrive& a, std::uint64_t before) {
+    const std::uint16_t number = a.expandHostDrive;
+    a.expandHostDrive = kNoDrive;
+    if (number == kNoDrive || a.capacity <= before || findLogicalDrive(c, number) || findHostDrive(c, number)) return;
+    HostDrive h;
+    h.number = number;
+    h.drive = a.number;
+    h.start = before;
+    h.capacity = a.capacity - before;
+    h.name = a.name;
+    c.hostDrives.push_back(h);
+}
+
 }  // namespace
 
 void completeArrayRebuild(World&, Controller& controller, const LongOperation& op, std::int64_t) {
@@ -41,7 +57,9 @@ void completeArrayExpand(World&, Controller& controller, const LongOperation& op
     ArrayDrive* a = arrayOfOperation(controller, op);
     if (!a || !(a->flags & ar::kFlagExpanding)) return;
     a->raidLevel = a->expandTarget;
+    const std::uint64_t before = a->capacity;
     a->capacity = arrayrecord::possibleCapacity(controller, a->raidLevel, a->members);
+    addExpansionHostDrive(controller, *a, before);
     a->componentStates.assign(a->members.size(), 0);
     a->flags = static_cast<std::uint8_t>(a->flags & ~ar::kFlagExpanding);
 }

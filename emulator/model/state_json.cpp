@@ -136,7 +136,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheTuning, eventHit, readAhead
                                                 strategy2Count, minPercentDirty)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AdvancedCache, active, sets)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(StatisticsLoad, running, started, since, stampBase)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DriveRequests, commits, released)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DriveRequests, commits, released, synced)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ServiceMessage, kind, time, source, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, name, serialNumber, firmware, cacheSize, cacheBanks,
                                                 hardware, cache, bus, battery, flash, driverValues, channels,
@@ -144,7 +144,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, name, serialNumber, 
                                                 config1, config2, statistics, statisticsClock, statisticsLoad, locks, hotPlug,
                                                 driverHotPlug, configModes, raid, board, capabilities, branding,
                                                 advancedCache, audibleAlarm, nonBuild, logWord, driveRequests, settingsStore,
-                                                faultBusTest, serviceMessages, hostListHeads, hostListSectorsPerTrack)
+                                                faultBusTest, serviceMessages, hostListHeads, hostListSectorsPerTrack,
+                                                eventMask)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Event, id, first, last, count, source, index, application, data, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EventLog, nextId, capacity, delivered, events)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LongOperation, id, kind, controller, object, start, duration, argument)

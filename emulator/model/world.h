@@ -549,6 +549,7 @@ inline constexpr std::size_t kReleasedDrivesKept = 256;
 struct DriveRequests {
     std::uint32_t commits = 0;
     std::vector<std::uint16_t> released;
+    std::vector<std::uint16_t> synced;  // logical drives synchronised (0x12), newest last, bounded like released
 };
 
 // One entry of the controller's service message log: a screen service
@@ -602,6 +603,7 @@ struct Controller {
     FaultBusTest faultBusTest;
     DriveRequests driveRequests;
     std::vector<ServiceMessage> serviceMessages;
+    std::uint32_t eventMask = 0xFFFF;  // the event classes the controller reports (extended commands 10, 11)
 };
 
 // ---- the driver-wide event log -----------------------------------------

@@ -1,7 +1,6 @@
 // Array drives: the array list, the array record, creation, deletion,
 // renaming, state writes, the member-disk list and hot-fix pool access.
-// The drive form of pool access (0x63) is left to the drive commands: its
-// query and its switch-off send the same word.
+// The drive form of pool access (0x63) belongs to the mirror commands.
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/array_record.h>
 
@@ -58,6 +57,7 @@ bool freeForArray(const Controller& c, std::uint16_t number) {
 }
 
 void createArray(CommandContext& ctx) {
+    if (!driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     arrayrecord::Request r;
     if (!arrayrecord::decode(ctx.data(), r)) return ctx.setStatus(kStatusInvalidRequest);
@@ -97,7 +97,7 @@ void createArray(CommandContext& ctx) {
 void deleteArray(CommandContext& ctx) {
     Controller& c = ctx.controller();
     const ArrayDrive* a = commandArray(ctx);
-    if (!a) return;
+    if (!a || !driveChangeAllowed(ctx)) return;
     const std::uint16_t number = a->number;
     std::erase_if(c.hostDrives, [&](const HostDrive& h) { return h.drive == number; });
     std::erase_if(ctx.world().operations, [&](const LongOperation& op) {
@@ -111,7 +111,7 @@ void deleteArray(CommandContext& ctx) {
 
 void setName(CommandContext& ctx) {
     ArrayDrive* a = commandArray(ctx);
-    if (!a) return;
+    if (!a || !driveChangeAllowed(ctx)) return;
     if (ctx.data().size() < rqdx::arrayrecord::kNameSize - 1) return ctx.setStatus(kStatusInvalidRequest);
     char name[ar::kNameSize];
     le::getText(name, sizeof name, ctx.data().data(), 0, ar::kNameSize - 1);
@@ -128,7 +128,7 @@ std::optional<ArrayState> knownState(std::uint8_t value) {
 // A written record sets the state and the component states; the rest of the array is the controller's.
 void writeRecord(CommandContext& ctx) {
     ArrayDrive* a = commandArray(ctx);
-    if (!a) return;
+    if (!a || !driveChangeAllowed(ctx)) return;
     arrayrecord::Request r;
     if (!arrayrecord::decode(ctx.data(), r)) return ctx.setStatus(kStatusInvalidRequest);
     const auto state = knownState(r.state);
@@ -188,19 +188,6 @@ void memberList(CommandContext& ctx) {
     le::put16(data.data(), ml::kCount, static_cast<std::uint16_t>(n));
 }
 
-// The pool-access word: 1 switches on, 0 off, anything else asks.
-void poolAccessOf(CommandContext& ctx, bool& access) {
-    const auto data = ctx.data();
-    if (data.size() < 4) return ctx.setStatus(kStatusInvalidRequest);
-    const std::uint32_t word = le::get32(data.data(), 0);
-    if (word == 0 || word == 1) {
-        access = word == 1;
-        ctx.markDirty();
-        return;
-    }
-    le::put32(data.data(), 0, access ? 1 : 0);
-}
-
 // Mirror drives answer it too: a controller without the drive form (0x63) switches and reports
 // their pool access through this one.
 void arrayPoolAccess(CommandContext& ctx) {
@@ -208,8 +195,8 @@ void arrayPoolAccess(CommandContext& ctx) {
     const std::uint32_t object = ctx.command().object;
     if (object <= 0xFFFF) {
         const auto number = static_cast<std::uint16_t>(object);
-        if (ArrayDrive* a = findArrayDrive(c, number)) return poolAccessOf(ctx, a->poolAccess);
-        if (MirrorDrive* m = findMirrorDrive(c, number)) return poolAccessOf(ctx, m->poolAccess);
+        if (ArrayDrive* a = findArrayDrive(c, number)) return poolAccessWord(ctx, a->poolAccess);
+        if (MirrorDrive* m = findMirrorDrive(c, number)) return poolAccessWord(ctx, m->poolAccess);
     }
     ctx.setStatus(kStatusNoSuchObject);
 }

@@ -7,6 +7,7 @@
 
 #include "longops/array_runs.h"
 #include "ops/arrays_common.h"
+#include "ops/drive_common.h"
 #include "ops/ops.h"
 #include "records/array_record.h"
 
@@ -45,7 +46,7 @@ void readOption(CommandContext& ctx, bool wide) {
 void writeOption(CommandContext& ctx, bool wide) {
     if (!ownWidth(ctx, wide)) return;
     ArrayDrive* a = commandArray(ctx);
-    if (!a) return;
+    if (!a || !driveChangeAllowed(ctx)) return;
     const Controller& c = ctx.controller();
     const std::uint64_t value = wide ? le::get64(ctx.data().data(), 0) : le::get32(ctx.data().data(), 0);
     std::uint64_t used = 0;
@@ -72,6 +73,7 @@ bool takeNewMembers(CommandContext& ctx, ArrayDrive& a, const std::vector<arrayr
 }
 
 bool canMigrate(CommandContext& ctx, const ArrayDrive& a) {
+    if (!driveChangeAllowed(ctx)) return false;
     if (a.state == ArrayState::ready && !(a.flags & ar::kFlagExpanding)) return true;
     ctx.setStatus(kStatusInvalidRequest);
     return false;
@@ -90,7 +92,10 @@ void expandWithComponents(CommandContext& ctx) {
     arrayrecord::Request r;
     if (!arrayrecord::decode(ctx.data(), r) || (r.level != 4 && r.level != 5 && r.level != 0 && r.level != 10))
         return ctx.setStatus(kStatusInvalidRequest);
+    // New components bring new space, which the controller gives a host drive numbered from byte 3.
+    if (!r.entries.empty() && !isFreeNumber(ctx.controller(), r.number)) return ctx.setStatus(kStatusInvalidRequest);
     if (!takeNewMembers(ctx, *a, r.entries)) return ctx.setStatus(kStatusInvalidRequest);
+    a->expandHostDrive = r.entries.empty() ? kNoDrive : r.number;
     startExpansion(ctx, *a, r.level);
 }
 

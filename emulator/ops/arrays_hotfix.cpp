@@ -31,7 +31,7 @@ bool listedDrives(CommandContext& ctx, const ArrayDrive& a, std::vector<std::uin
 
 void addHotFixes(CommandContext& ctx) {
     ArrayDrive* a = commandArray(ctx);
-    if (!a) return;
+    if (!a || !driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     std::vector<std::uint16_t> drives;
     if (!listedDrives(ctx, *a, drives)) return ctx.setStatus(kStatusInvalidRequest);
@@ -49,7 +49,7 @@ void addHotFixes(CommandContext& ctx) {
 
 void removeHotFixes(CommandContext& ctx) {
     ArrayDrive* a = commandArray(ctx);
-    if (!a) return;
+    if (!a || !driveChangeAllowed(ctx)) return;
     std::vector<std::uint16_t> drives;
     if (!listedDrives(ctx, *a, drives)) return ctx.setStatus(kStatusInvalidRequest);
     for (std::uint16_t n : drives)
@@ -75,7 +75,7 @@ bool takeReplacement(Controller& c, ArrayDrive& a, std::uint16_t n) {
 void replaceComponent(CommandContext& ctx) {
     namespace rp = rqdx::arrayreplace;
     ArrayDrive* a = commandArray(ctx);
-    if (!a) return;
+    if (!a || !driveChangeAllowed(ctx)) return;
     const auto data = ctx.data();
     if (data.size() < rp::kSize) return ctx.setStatus(kStatusInvalidRequest);
     const std::uint8_t oldDrive = data[rp::kOldDrive];

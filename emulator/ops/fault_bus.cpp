@@ -1,6 +1,7 @@
 // The fault-bus summary (0x20023): how many non-intelligent enclosures the
 // controller's fault bus has and on how many channels it runs; the LED
-// codes of an enclosure's slots (0x50) and the LED test (0x51).
+// codes of an enclosure's slots (0x50), the LED test (0x51) and the removal
+// of the stored enclosure configurations (0x20025).
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/fault_bus.h>
 
@@ -80,10 +81,37 @@ void ledTest(CommandContext& ctx) {
     ctx.markDirty();
 }
 
+// Removes every stored enclosure configuration of one type: selector 1 the
+// slot assignments of the SAF-TE enclosures, 2 the configurations of the
+// non-intelligent enclosures on the fault bus.
+constexpr std::uint8_t kRemoveSafte = 1;
+constexpr std::uint8_t kRemoveFaultBus = 2;
+
+void removeEnclosureConfig(CommandContext& ctx) {
+    const auto data = ctx.data();
+    if (data.empty()) return ctx.setStatus(kStatusInvalidRequest);
+    const std::uint8_t selector = data[0];
+    if (selector != kRemoveSafte && selector != kRemoveFaultBus) return ctx.setStatus(kStatusInvalidRequest);
+    for (Enclosure& e : ctx.controller().enclosures) {
+        if (selector == kRemoveSafte && e.kind == kEnclosureSafte) {
+            for (EnclosureSlot& slot : e.slots) {
+                slot.used = false;
+                slot.device = DeviceRef{};
+            }
+        } else if (selector == kRemoveFaultBus && e.kind == kEnclosureFaultBus) {
+            e.vendor.clear();
+            e.product.clear();
+            e.entries.clear();
+        }
+    }
+    ctx.markDirty();
+}
+
 constexpr OpEntry kFaultBusOps[] = {
     {0x50, "fault-bus slot states", getSlotStates},
     {0x51, "fault-bus LED test", ledTest},
     {0x20023, "fault-bus summary", getFaultBusSummary},
+    {0x20025, "remove enclosure configurations", removeEnclosureConfig},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <utility>
 
+#include "ops/arrays_common.h"
 #include "ops/ops.h"
 
 namespace rqdxemu {
@@ -65,6 +66,7 @@ bool NewNumber(CommandContext& ctx, std::uint16_t& out) {
 
 // Renumbers a logical drive, inside (arrayMember) or outside an array.
 void Renumber(CommandContext& ctx, bool arrayMember) {
+    if (!driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     const std::uint32_t object = ctx.command().object;
     if (object > kHighestNumber) return ctx.setStatus(kStatusNoSuchObject);
@@ -78,6 +80,7 @@ void Renumber(CommandContext& ctx, bool arrayMember) {
 }
 
 void DeleteHostDrive(CommandContext& ctx) {
+    if (!driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     for (auto it = c.hostDrives.begin(); it != c.hostDrives.end(); ++it)
         if (it->number == ctx.command().object) {

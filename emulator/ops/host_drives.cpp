@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "ops/arrays_common.h"
 #include "ops/ops.h"
 #include "records/host_drive_list.h"
 
@@ -86,7 +87,7 @@ bool acceptable(const Controller& c, std::uint32_t drive, std::uint64_t capacity
 }
 
 void writeDriveList(CommandContext& ctx, bool wide) {
-    if (!ownForm(ctx, wide)) return;
+    if (!ownForm(ctx, wide) || !driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     const std::uint32_t drive = ctx.command().object;
     const auto capacity = driveCapacity(c, drive);

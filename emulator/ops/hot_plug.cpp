@@ -15,6 +15,7 @@
 #include "model/changes.h"
 #include "model/locks.h"
 #include "ops/ops.h"
+#include "ops/request_size.h"
 
 namespace rqdxemu {
 
@@ -37,12 +38,6 @@ bool inPhase(CommandContext& ctx, std::uint8_t a, std::uint8_t b = 0xFF) {
     const std::uint8_t phase = state(ctx).phase;
     if (phase == a || phase == b) return true;
     ctx.setStatus(kStatusIllegalOperation);
-    return false;
-}
-
-bool sized(CommandContext& ctx, std::size_t size) {
-    if (ctx.data().size() >= size) return true;
-    ctx.setStatus(kStatusInvalidRequest);
     return false;
 }
 

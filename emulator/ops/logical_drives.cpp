@@ -59,6 +59,7 @@ void createDrive(CommandContext& ctx) {
     const std::uint32_t number = le::get32(data.data(), cr::kDrive);
     const std::uint32_t count = le::get32(data.data(), cr::kCount);
     const std::uint32_t type = le::get32(data.data(), cr::kType) >> cr::kTypeShift;
+    if (!driveChangeAllowed(ctx, {number})) return;
     if (count == 0 || count > (data.size() - cr::kMembers) / cr::kMemberSize || !isFreeNumber(c, number))
         return ctx.setStatus(kStatusInvalidRequest);
     LogicalDrive ld;
@@ -80,7 +81,7 @@ void createDrive(CommandContext& ctx) {
 
 void deleteDrive(CommandContext& ctx) {
     LogicalDrive* ld = commandLogicalDrive(ctx);
-    if (!ld) return;
+    if (!ld || !driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     if (mirrorOf(c, ld->number) || memberOfArray(c, ld->number)) return ctx.setStatus(kStatusInvalidRequest);
     const std::uint16_t number = ld->number;
@@ -105,7 +106,7 @@ void getCapacity(CommandContext& ctx) {
 void setCapacity(CommandContext& ctx) {
     LogicalDrive* ld = commandLogicalDrive(ctx);
     std::uint32_t sectors = 0;
-    if (!ld || !commandWord(ctx, sectors)) return;
+    if (!ld || !commandWord(ctx, sectors) || !driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     const bool hosted = std::any_of(c.hostDrives.begin(), c.hostDrives.end(),
                                     [ld](const HostDrive& h) { return h.drive == ld->number; });
@@ -117,7 +118,7 @@ void setCapacity(CommandContext& ctx) {
 
 void setName(CommandContext& ctx) {
     LogicalDrive* ld = commandLogicalDrive(ctx);
-    if (!ld) return;
+    if (!ld || !driveChangeAllowed(ctx)) return;
     if (ctx.data().size() < 8) return ctx.setStatus(kStatusInvalidRequest);
     ld->name = nameField(ctx.data().data());
     ctx.markDirty();
@@ -138,6 +139,7 @@ void addPoolDrives(CommandContext& ctx) {
     Controller& c = ctx.controller();
     const std::vector<std::uint16_t> numbers = poolList(ctx.data());
     if (numbers.empty()) return ctx.setStatus(kStatusInvalidRequest);
+    if (!driveChangeAllowedFor(ctx, numbers)) return;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const LogicalDrive* ld = findLogicalDrive(c, numbers[i]);
         if (!ld || !isUnusedDrive(c, *ld) || std::count(numbers.begin(), numbers.end(), numbers[i]) > 1)
@@ -153,6 +155,7 @@ void addPoolDrives(CommandContext& ctx) {
 void removePoolDrives(CommandContext& ctx) {
     Controller& c = ctx.controller();
     const std::vector<std::uint16_t> numbers = poolList(ctx.data());
+    if (!driveChangeAllowedFor(ctx, numbers)) return;
     for (std::uint16_t n : numbers) {
         const LogicalDrive* ld = findLogicalDrive(c, n);
         if (!ld || !ld->hotFix) return ctx.setStatus(kStatusInvalidRequest);

@@ -1,7 +1,9 @@
 // Maintenance (configuration) locks: the whole-controller lock of older
 // firmware (0x0C, 0x0D), the timed drive locks from minor version 23 on
 // (0x72, 0x73), exclusive access (0x70, 0x71) and the enclosure
-// configuration lock (0x20026, 0x20027). A lock that overlaps one already
+// configuration lock (0x20026, 0x20027), and the synchronisation of a
+// logical drive's host drives that precedes the whole-controller lock
+// (0x12). A lock that overlaps one already
 // granted is refused; every release succeeds.
 #include <rqdx/le_bytes.h>
 
@@ -96,9 +98,22 @@ void unlockEnclosures(CommandContext& ctx) {
     ctx.markDirty();
 }
 
+// A logical drive's host drives are synchronised before the controller is
+// locked; the drive is kept in the request record for tests.
+void syncDrive(CommandContext& ctx) {
+    Controller& c = ctx.controller();
+    const std::uint32_t object = ctx.command().object;
+    if (object > 0xFFFF || !findLogicalDrive(c, static_cast<std::uint16_t>(object))) return ctx.setStatus(kStatusNoSuchObject);
+    auto& synced = c.driveRequests.synced;
+    synced.push_back(static_cast<std::uint16_t>(object));
+    if (synced.size() > kReleasedDrivesKept) synced.erase(synced.begin());
+    ctx.markDirty();
+}
+
 constexpr OpEntry kMaintenanceOps[] = {
     {0x0C, "configuration lock", lockController},
     {0x0D, "configuration unlock", unlockController},
+    {0x12, "synchronise host drives", syncDrive},
     {0x70, "exclusive access", beginExclusive},
     {0x71, "end of exclusive access", endExclusive},
     {0x72, "drive configuration lock", lockDrive},

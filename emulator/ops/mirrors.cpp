@@ -1,6 +1,7 @@
 // Mirror drives: logical drives joined to a first one as its copies, split
 // off again as drives of their own, the mirror's name, its missing
-// components dropped, its member disks and the progress of its copy.
+// components dropped, its member disks, its hot-fix pool access and the
+// progress of its copy.
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/array_record.h>
 
@@ -53,7 +54,7 @@ bool isMissing(const Controller& c, std::uint16_t number) {
 
 void setMirrorName(CommandContext& ctx) {
     MirrorDrive* m = commandMirror(ctx);
-    if (!m) return;
+    if (!m || !driveChangeAllowed(ctx)) return;
     if (ctx.data().size() < 8) return ctx.setStatus(kStatusInvalidRequest);
     m->name = nameField(ctx.data().data());
     ctx.markDirty();
@@ -64,7 +65,7 @@ void setMirrorName(CommandContext& ctx) {
 void addComponent(CommandContext& ctx) {
     LogicalDrive* comp = commandLogicalDrive(ctx);
     std::uint32_t target = 0;
-    if (!comp || !commandWord(ctx, target)) return;
+    if (!comp || !commandWord(ctx, target) || !driveChangeAllowed(ctx, {target})) return;
     Controller& c = ctx.controller();
     if (!isUnusedDrive(c, *comp) || target > 0xFFFF || target == comp->number || !c.raid.raid1)
         return ctx.setStatus(kStatusInvalidRequest);
@@ -98,6 +99,7 @@ void removeComponent(CommandContext& ctx) {
     if (!comp || !commandWord(ctx, number)) return;
     Controller& c = ctx.controller();
     MirrorDrive* m = mirrorOf(c, comp->number);
+    if (m && !driveChangeAllowed(ctx, {m->number, number})) return;
     if (!m || (number != comp->number && !isFreeNumber(c, number))) return ctx.setStatus(kStatusInvalidRequest);
     const std::uint16_t old = comp->number;
     auto& comps = m->components;
@@ -118,7 +120,7 @@ void removeComponent(CommandContext& ctx) {
 // apart, and so is one left with a single component.
 void removeMirror(CommandContext& ctx) {
     MirrorDrive* m = commandMirror(ctx);
-    if (!m) return;
+    if (!m || !driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     auto& comps = m->components;
     const auto missing = std::stable_partition(comps.begin(), comps.end(),
@@ -174,24 +176,36 @@ void memberDisks(CommandContext& ctx) {
     le::put16(data.data(), ml::kCount, static_cast<std::uint16_t>(std::min<std::size_t>(n, UINT16_MAX)));
 }
 
-// The copy of a mirror, or the build and rebuild of an array (the RAID-10
-// arrays are asked this way): the percentage in byte 2 of the word.
+std::uint32_t arrayPercent(CommandContext& ctx, const ArrayDrive& a) {
+    const std::uint16_t controller = ctx.command().controller;
+    const LongOperation* op = findLongOperation(ctx.world(), controller, kArrayRebuild, a.number);
+    if (!op) op = findLongOperation(ctx.world(), controller, kArrayBuild, a.number);
+    return a.stateFrozen ? 0 : op ? progressPercent(*op, ctx.now()) : 100;
+}
+
+// The copy of a mirror, or the build and rebuild of an array: the percentage
+// in byte 2 of the word. A RAID-10 array carries the number of its first
+// mirror and is asked this way for its own progress, so it answers first.
 void rebuildProgress(CommandContext& ctx) {
     if (ctx.data().size() < 4) return ctx.setStatus(kStatusInvalidRequest);
     const std::uint32_t object = ctx.command().object;
+    if (object > 0xFFFF) return ctx.setStatus(kStatusNoSuchObject);
     const auto number = static_cast<std::uint16_t>(object);
-    const std::uint16_t controller = ctx.command().controller;
+    const ArrayDrive* a = findArrayDrive(ctx.controller(), number);
+    const MirrorDrive* m = findMirrorDrive(ctx.controller(), number);
     std::uint32_t percent = 100;
-    if (const MirrorDrive* m = object <= 0xFFFF ? findMirrorDrive(ctx.controller(), number) : nullptr) {
-        percent = mirrorBuildPercent(ctx.world(), controller, *m, ctx.now());
-    } else if (const ArrayDrive* a = object <= 0xFFFF ? findArrayDrive(ctx.controller(), number) : nullptr) {
-        const LongOperation* op = findLongOperation(ctx.world(), controller, kArrayRebuild, number);
-        if (!op) op = findLongOperation(ctx.world(), controller, kArrayBuild, number);
-        percent = a->stateFrozen ? 0 : op ? progressPercent(*op, ctx.now()) : 100;
-    } else {
+    if (a && (a->raidLevel == 10 || !m))
+        percent = arrayPercent(ctx, *a);
+    else if (m)
+        percent = mirrorBuildPercent(ctx.world(), ctx.command().controller, *m, ctx.now());
+    else
         return ctx.setStatus(kStatusNoSuchObject);
-    }
     ctx.data()[kPercent] = static_cast<std::uint8_t>(percent);
+}
+
+// The drive form of the hot-fix pool access, for mirror drives.
+void mirrorPoolAccess(CommandContext& ctx) {
+    if (MirrorDrive* m = commandMirror(ctx)) poolAccessWord(ctx, m->poolAccess);
 }
 
 constexpr OpEntry kMirrorOps[] = {
@@ -199,6 +213,7 @@ constexpr OpEntry kMirrorOps[] = {
     {0x09, "remove mirror drive", removeMirror},
     {0x10, "add drive component", addComponent},
     {0x11, "remove drive component", removeComponent},
+    {0x63, "mirror pool access", mirrorPoolAccess},
     {0x6F, "drive member disks", memberDisks},
     {0x10000009, "rebuild progress", rebuildProgress},
 };

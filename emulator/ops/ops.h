@@ -99,6 +99,7 @@ std::span<const OpEntry> driveInfoOps();
 std::span<const OpEntry> driveListOps();
 std::span<const OpEntry> enclosureOps();
 std::span<const OpEntry> enclosureConfigOps();
+std::span<const OpEntry> extendedOps();
 std::span<const OpEntry> faultBusOps();
 std::span<const OpEntry> flashOps();
 std::span<const OpEntry> hostDriveOps();

@@ -33,6 +33,7 @@ constexpr Family kFamilies[] = {
     driveListOps,
     enclosureOps,
     enclosureConfigOps,
+    extendedOps,
     faultBusOps,
     flashOps,
     hostDriveOps,

@@ -8,11 +8,13 @@
 #include <rqdx/records/cache_info.h>
 #include <rqdx/records/cache_tuning.h>
 #include <rqdx/records/controller_settings.h>
+#include <rqdx/records/flash_transfer.h>
 
 #include <algorithm>
 
 #include "model/locks.h"
 #include "ops/ops.h"
+#include "ops/request_size.h"
 #include "records/cache_tuning.h"
 #include "records/controller_summary.h"
 
@@ -22,7 +24,7 @@ namespace {
 
 namespace ct = rqdx::cachetuning;
 namespace ci = rqdx::cacheinfo;
-namespace fs = rqdx::settings::flashstore;
+namespace fh = rqdx::flashhandle;
 namespace lim = rqdx::settings::cachelimit;
 
 constexpr std::uint32_t kObjectLog = 0x2FFFF;
@@ -30,12 +32,6 @@ constexpr std::uint32_t kObjectLog = 0x2FFFF;
 constexpr std::uint32_t kMaxSets = 16;
 constexpr std::uint32_t kMaxBlockSize = 128;
 constexpr std::uint32_t kMaxParityFraction = 50;
-
-bool sized(CommandContext& ctx, std::size_t size) {
-    if (ctx.data().size() >= size) return true;
-    ctx.setStatus(kStatusInvalidRequest);
-    return false;
-}
 
 void writeBlock(CommandContext& ctx) {
     if (!sized(ctx, kConfigBlockSize)) return;
@@ -71,12 +67,12 @@ void confirmBlock(CommandContext& ctx) {
 }
 
 void stageInFlash(CommandContext& ctx) {
-    if (!sized(ctx, fs::kSize)) return;
+    if (!sized(ctx, fh::kSize)) return;
     const std::uint8_t* p = ctx.data().data();
     Controller& c = ctx.controller();
-    if (le::get32(p, fs::kLength) != fs::kSize || le::get32(p, fs::kLogWord) != c.logWord)
+    if (le::get32(p, fh::kLength) != fh::kSize || le::get32(p, fh::kLogWord) != c.logWord)
         return ctx.setStatus(kStatusInvalidRequest);
-    if (!c.flash.open || c.flash.handle != le::get32(p, fs::kHandle)) return ctx.setStatus(kStatusNoSuchObject);
+    if (!c.flash.open || c.flash.handle != le::get32(p, fh::kHandle)) return ctx.setStatus(kStatusNoSuchObject);
     c.settingsStore.stagedInFlash = true;
     ctx.markDirty();
 }

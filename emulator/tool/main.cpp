@@ -47,6 +47,8 @@ const char kUsageText[] =
     "               [--application A] [--text TEXT] [--data HEX]\n"
     "  fail-disk CTL CH TGT\n"
     "  plug CTL CH TGT [--capacity SECTORS] [--sector-size BYTES] [--vendor V] [--product P] [--serial S]\n"
+    "  strict CTL on | off          refuse drive changes outside a covering maintenance lock\n"
+    "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
     "  fault add --ioctl CODE [--opcode OP] (--errno E | --status S) [--once]\n"
     "  fault clear | fault list\n"
     "The state file is RQDX_DRIVER when it names a file, else --state FILE, else the default.\n";
@@ -120,6 +122,10 @@ private:
     int failDiskCommand(const Args& a);
     int plug(const Args& a);
     int fault(const Args& a);
+    int strict(const Args& a);
+    int fibreNotReady(const Args& a);
+    // Runs fn on controller ctl; a world without it refuses the change.
+    int changeController(std::uint64_t ctl, const std::function<void(Controller&)>& fn);
 
     StateStore* store();
     // Runs fn on the state; fn returns the message of a refused change (and
@@ -406,6 +412,30 @@ int Tool::fault(const Args& a) {
     });
 }
 
+int Tool::changeController(std::uint64_t ctl, const std::function<void(Controller&)>& fn) {
+    return change([&](World& w) {
+        Controller* c = findController(w, static_cast<std::uint32_t>(ctl));
+        if (!c) return "no controller " + std::to_string(ctl);
+        fn(*c);
+        return std::string();
+    });
+}
+
+int Tool::strict(const Args& a) {
+    std::uint64_t ctl = 0;
+    if (a.words.size() != 2 || (a.words[1] != "on" && a.words[1] != "off")) return usage("strict takes CTL on | off");
+    if (!number(a.words[0], 0xFFFF, ctl, "CTL")) return kUsage;
+    const bool on = a.words[1] == "on";
+    return changeController(ctl, [on](Controller& c) { c.locks.strict = on; });
+}
+
+int Tool::fibreNotReady(const Args& a) {
+    std::uint64_t ctl = 0, tries = 0;
+    if (a.words.size() != 2) return usage("fibre-not-ready takes CTL N");
+    if (!number(a.words[0], 0xFFFF, ctl, "CTL") || !number(a.words[1], 0xFFFFFFFF, tries, "N")) return kUsage;
+    return changeController(ctl, [tries](Controller& c) { c.hotPlug.fibreNotReady = static_cast<std::uint32_t>(tries); });
+}
+
 int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
     const CommandSpec commands[] = {
         {"init", {{"--preset", true}}, &Tool::init},
@@ -430,6 +460,8 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
         {"fault",
          {{"--ioctl", true}, {"--opcode", true}, {"--errno", true}, {"--status", true}, {"--once", false}},
          &Tool::fault},
+        {"strict", {}, &Tool::strict},
+        {"fibre-not-ready", {}, &Tool::fibreNotReady},
     };
     for (const auto& c : commands) {
         if (command != c.name) continue;

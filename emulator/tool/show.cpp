@@ -75,6 +75,9 @@ void printModes(std::FILE* out, const Controller& c) {
         std::fprintf(out, "    locks: configuration %s, drives %zu, exclusive %u, enclosure %s\n",
                      l.configuration ? "held" : "free", l.drives.size(), l.exclusiveLevel,
                      l.enclosure ? "held" : "free");
+    if (l.strict) std::fprintf(out, "    strict: drive changes outside a covering lock are refused\n");
+    if (c.hotPlug.fibreNotReady > 0)
+        std::fprintf(out, "    fibre channel: the next %u hot-plug preparations answer not ready\n", c.hotPlug.fibreNotReady);
     for (const PendingArrival& p : c.hotPlug.arrivals)
         std::fprintf(out, "    plugged in, not yet scanned: channel %u target %u, %" PRIu64 " sectors of %u bytes\n",
                      p.channel, p.device.target, p.device.capacity, p.device.sectorSize);

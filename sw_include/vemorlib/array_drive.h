@@ -136,7 +136,10 @@ public:
     bool SetName(const char* name);
     bool SetHotFixPoolAccess(bool on);
     bool Remove(bool removeMembers, bool refresh);
+    // The enclosure clean-up before a removal: the slot tables, then the stored configurations.
     bool ReleaseEnclosureSlots();
+    bool ClearSlotTableEntries();
+    bool RemoveEnclosureConfigEntries();
     bool CreateHostDrive(std::uint16_t hostNumber);
     bool AddHotFix(bool usePool, bool rescan);
     bool RemoveHotFix(int ldIndex, bool removeDrive, bool rescan);
@@ -163,7 +166,10 @@ private:
     int LogDriveNumber(int ldIndex) const;
     void ReleaseHostDrives(std::uint16_t drive);
     bool Commit();
+    // The controller's drive-list update (after a removal) and its full rescan (after hot-fix and
+    // replacement changes), each only when wanted.
     bool UpdateDriveLists(bool wanted);
+    bool RescanController(bool wanted);
     bool ExpandFreeSpace(ArrayOpRequest& op);
     bool ExpandToRaid0(ArrayOpRequest& op);
     bool ExpandFromRaid0(ArrayOpRequest& op);

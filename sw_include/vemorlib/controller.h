@@ -301,6 +301,29 @@ public:
     bool FlashWrite(std::uint32_t handle, std::uint8_t* status44);
     bool FlashClose(std::uint32_t handle);
 
+    // ---- Extended data, event mask, raw requests and the drives under a host drive
+    // The extended summary, each channel's record and entry records, the
+    // item list and each listed item's record; the first failure ends it.
+    bool ReadAllChannelData();
+    // record: 12 bytes (rqdx/records/extended_data.h, eventmask); the mask comes back in it.
+    bool ReadEventMask(std::uint8_t* record);
+    bool WriteEventMask(std::uint32_t value);
+    // request: u32 service at kRawService, u32 class at kRawClass, then the
+    // block or pass-through record (krxlib/krxblockrequests.h), whose
+    // controller word is set to this controller. Service 9 with class 1
+    // reads, with class 2 writes blocks; service 3 is the pass-through;
+    // anything else is vemorErrNotSupported. error, when not null, receives
+    // the status word too.
+    static constexpr std::size_t kRawService = 0;
+    static constexpr std::size_t kRawClass = 4;
+    static constexpr std::size_t kRawRecord = 8;
+    bool RawRequest(std::uint32_t* error, std::uint8_t* request);
+    // Synchronises every logical drive under the host drive: the members of
+    // its array drive, the components of its mirror drive, or its logical drive.
+    bool SyncDrivesBelow(const CHostDrive& host);
+    // The index of the channel's I/O-processor pseudo device, or -1.
+    int FindIoProcessor(int channel) const;
+
     // ---- Cache mode, Non-Build mode and the advanced cache parameter sets
     bool SetCacheMode(int cache, int delayedWrite);
     bool SetNonBuildMode(bool on);

@@ -82,6 +82,11 @@ public:
     bool IsAccessedByOtherNodes() const;
     bool IsClusterDrive() const;
     bool HasOldFormatMember() const;
+    // The enclosure clean-up before a removal, over the disks of all components: the slot tables,
+    // then the stored configurations.
+    bool ReleaseEnclosureSlots();
+    bool ClearSlotTableEntries();
+    bool RemoveEnclosureConfigEntries();
 
     int GetRefreshInterval() const { return refreshInterval_; }
     void SetRefreshInterval(int seconds);

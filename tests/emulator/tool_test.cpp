@@ -113,5 +113,43 @@ TEST_F(Tool, TheDriverSettingChoosesTheStateFile) {
     EXPECT_NE(real.output.find("nothing to control"), std::string::npos) << real.output;
 }
 
+TEST_F(Tool, StrictModeAndFibreNotReadyAreSetAndShown) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    ASSERT_EQ(tool({"strict", "1", "on"}).exitCode, 0);
+    ASSERT_EQ(tool({"fibre-not-ready", "0", "3"}).exitCode, 0);
+    World w = worldFromFile();
+    EXPECT_FALSE(w.controllers[0].locks.strict);
+    EXPECT_TRUE(w.controllers[1].locks.strict);
+    EXPECT_EQ(w.controllers[0].hotPlug.fibreNotReady, 3u);
+    const ToolRun show = tool({"show"});
+    EXPECT_NE(show.output.find("strict: drive changes outside a covering lock are refused"), std::string::npos)
+        << show.output;
+    EXPECT_NE(show.output.find("the next 3 hot-plug preparations answer not ready"), std::string::npos);
+
+    ASSERT_EQ(tool({"strict", "1", "off"}).exitCode, 0);
+    ASSERT_EQ(tool({"fibre-not-ready", "0", "0"}).exitCode, 0);
+    w = worldFromFile();
+    EXPECT_FALSE(w.controllers[1].locks.strict);
+    EXPECT_EQ(w.controllers[0].hotPlug.fibreNotReady, 0u);
+}
+
+TEST_F(Tool, SettingsSwitchMistakesChangeNothing) {
+    const std::vector<std::vector<std::string>> usage = {
+        {"strict", "0"}, {"strict", "0", "maybe"}, {"strict", "x", "on"},
+        {"fibre-not-ready", "0"}, {"fibre-not-ready", "0", "-1"}, {"fibre-not-ready", "0", "5000000000"},
+    };
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    const std::string before = readFile(state_);
+    for (const auto& args : usage) {
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << args[1] << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind("rqdxemu: ", 0), 0u);
+    }
+    const ToolRun missing = tool({"strict", "9", "on"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("no controller 9"), std::string::npos) << missing.output;
+    EXPECT_EQ(readFile(state_), before);
+}
+
 }  // namespace
 }  // namespace rqdxemu::test

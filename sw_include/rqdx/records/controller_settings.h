@@ -80,16 +80,12 @@ static_assert(kChannelSize * block::kChannels == kValueA);
 static_assert(kSecondOptions + kOptionListRoom == kSize);
 }  // namespace record
 
-// The configuration store through the flash (opcode 0x2E, 44 bytes), and
-// the flash-handle record of the commit and close (0x47, 0x48).
+// The configuration store through the flash: a controller that answers the
+// store with kThroughFlashStatus is sent the flash handle record
+// (rqdx::flashhandle) of an open handle with opcode 0x2E, then the commit
+// and close of that handle.
 namespace flashstore {
-inline constexpr std::size_t kLength = 0;   // u32, 44
-inline constexpr std::size_t kOne = 4;      // u32, 1
-inline constexpr std::size_t kLogWord = 8;  // u32
-inline constexpr std::size_t kHandle = 24;  // u32
-inline constexpr std::size_t kSize = 44;
 inline constexpr std::uint16_t kThroughFlashStatus = 0xFFF4;  // the store asks for the flash road
-inline constexpr std::uint16_t kOpenRetryStatus = 0xFFF8;     // the open is repeated with -1
 }  // namespace flashstore
 
 // The limits of an advanced cache parameter set (0x34, 16 bytes): three

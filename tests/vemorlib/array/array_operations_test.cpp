@@ -67,10 +67,8 @@ TEST_F(ArrayOps, CreatedArraysBuildAndBecomeReady) {
         ArrayOpRequest op(ArrayOpRequest::kQuery, 0);
         Advance(30);
         ASSERT_TRUE(a.GetProgress(op)) << Hex(a.GetError());
-        // A RAID-10 array shares its number with its first mirror, whose progress that request reads.
-        if (c.level != 10) {
-            EXPECT_EQ(op.Value(), 50u);
-        }
+        // A RAID-10 array shares its number with its first mirror; the array answers for itself.
+        EXPECT_EQ(op.Value(), 50u) << int(c.level);
         EXPECT_EQ(op.State(), ar::kStateBuild);
         Advance(31);
         ASSERT_TRUE(a.Refresh());
@@ -242,6 +240,8 @@ TEST_F(ArrayOps, FreeSpaceExpansionGrowsTheArrayAndAddsAHostDrive) {
 TEST_F(ArrayOps, ExpansionWithANewComponentRunsItsPhasesAndEnds) {
     CArrayDrive& a = Raid5(4);
     a.AddComponent(LogIndex(3));
+    const int free = Controller().FindFreeDriveNumber(0xFFFF);
+    ASSERT_GE(free, 4);
     ArrayOpRequest op(ArrayOpRequest::kStart, 5);
     ASSERT_TRUE(a.Expand(op)) << Hex(a.GetError());
     EXPECT_STREQ(a.GetInfo().stateText, "ready/expand");
@@ -256,6 +256,33 @@ TEST_F(ArrayOps, ExpansionWithANewComponentRunsItsPhasesAndEnds) {
     EXPECT_EQ(a.GetCapacity(), 3 * kDisk);
     EXPECT_FALSE(a.Expand(query));
     EXPECT_EQ(a.GetError(), vemorErrWrongState) << "no expansion runs";
+    // The added space became a host drive numbered with the free number the request carried.
+    const rqdxemu::World now = Now();
+    const rqdxemu::HostDrive* added = nullptr;
+    for (const rqdxemu::HostDrive& h : now.controllers[0].hostDrives)
+        if (h.drive == 0 && h.start != 0) added = &h;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->number, free);
+    EXPECT_EQ(added->start, 2 * kDisk);
+    EXPECT_EQ(added->capacity, kDisk);
+}
+
+TEST_F(ArrayOps, ExpansionWithComponentsNeedsAFreeNumberForTheNewSpace) {
+    CArrayDrive& a = Raid5(4);
+    std::uint8_t record[ar::kSize];
+    std::copy(a.GetRecord(), a.GetRecord() + ar::kSize, record);
+    record[ar::kComponentCount] = 1;
+    record[ar::kEntryCount] = 1;
+    std::uint8_t* e = record + ar::entryAt(0);
+    le::put32(e, ar::entry::kIdentification, a.GetIdentification());
+    e[ar::entry::kDrive] = 3;
+    e[ar::entry::kState] = 0;
+    record[ar::kNumber] = 1;  // a logical drive's number
+    EXPECT_EQ(krxCmd_0x1000002A(0, 0, record), 0x0100FFFCu);
+    EXPECT_EQ(Now().controllers[0].arrayDrives[0].members.size(), 3u) << "nothing taken";
+    record[ar::kNumber] = 9;
+    EXPECT_EQ(krxCmd_0x1000002A(0, 0, record), 0u);
+    EXPECT_EQ(Now().controllers[0].arrayDrives[0].expandHostDrive, 9u);
 }
 
 TEST_F(ArrayOps, EveryMigrationPathEndsInItsLevel) {

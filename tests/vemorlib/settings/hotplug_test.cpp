@@ -22,18 +22,7 @@ constexpr std::uint16_t kNewNumber = 3;
 std::vector<unsigned> g_sleeps;
 void RecordSleep(unsigned milliseconds) { g_sleeps.push_back(milliseconds); }
 
-void Plug(int channel, int target, std::uint64_t capacity = 2000000, std::uint32_t sectorSize = 512) {
-    rqdxemu::PhysicalDevice d;
-    d.target = static_cast<std::uint8_t>(target);
-    d.capacity = capacity;
-    d.sectorSize = sectorSize;
-    d.vendor = "KESTREL";
-    d.product = "KS3607LW";
-    d.serial = "HP-TEST";
-    settings::Change([&](World& w) {
-        EXPECT_EQ(rqdxemu::plugDisk(w, 0, static_cast<std::uint8_t>(channel), d), "");
-    });
-}
+using settings::Plug;
 
 class HotPlug : public settings::Test {
 protected:

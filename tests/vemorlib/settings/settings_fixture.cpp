@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/trace.h"
+#include "model/changes.h"
 #include "store/state_store.h"
 
 namespace settings {
@@ -66,6 +67,17 @@ void Change(const std::function<void(rqdxemu::World&)>& change) {
         return true;
     }),
               0);
+}
+
+void Plug(int channel, int target, std::uint64_t capacity, std::uint32_t sectorSize) {
+    rqdxemu::PhysicalDevice d;
+    d.target = static_cast<std::uint8_t>(target);
+    d.capacity = capacity;
+    d.sectorSize = sectorSize;
+    d.vendor = "KESTREL";
+    d.product = "KS3607LW";
+    d.serial = "HP-TEST";
+    Change([&](rqdxemu::World& w) { EXPECT_EQ(rqdxemu::plugDisk(w, 0, static_cast<std::uint8_t>(channel), d), ""); });
 }
 
 CController Test::Read(const rqdxemu::World& world, int n) {

@@ -2,6 +2,7 @@
 // the driver in between, and the world as the emulated controller left it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ std::vector<std::string> StepsAmong(const std::vector<std::string>& wanted);
 rqdxemu::World Current();
 // Changes the world in place, as the control program does.
 void Change(const std::function<void(rqdxemu::World&)>& change);
+
+// Plugs a disk in at the target of channel (an index) of controller 0; the
+// controller sees it once it looks at that target.
+void Plug(int channel, int target, std::uint64_t capacity = 2000000, std::uint32_t sectorSize = 512);
 
 class Test : public emulated::Test {
 protected:
