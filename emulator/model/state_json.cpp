@@ -85,7 +85,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LogicalDrive, number, kind, stat
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArrayDrive, number, raidLevel, state, members, hotFixes, identification,
                                                 stripe, capacity, name, poolAccess, removable, readOnly,
                                                 parityVerifyState, componentStates, flags, expandTarget,
-                                                firstFailed, sectorSize, offline, parityDamaged, stateFrozen)
+                                                firstFailed, sectorSize, offline, parityDamaged, stateFrozen,
+                                                expandHostDrive)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MirrorDrive, number, state, components, capacity, name, poolAccess)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned, privateLocal,
                                                 attributes, io)

@@ -178,6 +178,9 @@ struct ArrayDrive {
     std::vector<std::uint8_t> componentStates;
     std::uint8_t flags = 0;           // bit 0 patched, bit 3 parity error, bit 4 expanding, bit 5 destructive build
     std::uint8_t expandTarget = 0;    // the level a running expansion or migration ends in
+    // The free number an expansion with new components gives the host drive over the added space
+    // when it ends (kNoDrive: none).
+    std::uint16_t expandHostDrive = kNoDrive;
     std::uint32_t firstFailed = 0;    // position of the first failed component
     std::uint32_t sectorSize = 512;
     bool offline = false;
