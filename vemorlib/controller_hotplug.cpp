@@ -55,6 +55,24 @@ krxStatus DeviceInfoAt(std::uint16_t controller, int channel, int index, std::ui
     return krxGetDeviceInfo(info);
 }
 
+// The record of a Fibre Channel preparation step (krxHotPlugChannelSize bytes).
+void FibreRecord(std::uint8_t* record, std::uint32_t step, std::uint8_t channelNumber) {
+    std::memset(record, 0, krxHotPlugChannelSize);
+    le::put32(record, hp::kFibreStep, step);
+    le::put16(record, hp::kFibreLength, hp::kFibreLengthValue);
+    le::put8(record, hp::kFibreChannel, channelNumber);
+}
+
+// The record of a finish and of a replacement: the new drive's number and one disk entry.
+void FinishRecord(std::uint8_t* record, std::uint32_t number, std::uint8_t channelNumber, int target, int format) {
+    std::memset(record, 0, hp::kFinishSize);
+    le::put32(record, hp::kFinishNumber, number);
+    le::put16(record, hp::kFinishEntries, 1);
+    record[hp::kFinishChannel] = channelNumber;
+    record[hp::kFinishTarget] = static_cast<std::uint8_t>(target);
+    record[hp::kFinishFormat] = static_cast<std::uint8_t>(format);
+}
+
 bool AddUnique(std::uint16_t* list, std::uint16_t& count, std::size_t room, std::uint16_t value) {
     if (std::find(list, list + count, value) != list + count) return true;
     if (count >= room) return false;
@@ -134,19 +152,14 @@ bool CController::PrepareHotPlug(int channel, int logIndex, bool exclude) {
 // A Fibre Channel loop is first told that a disk is coming, then each
 // channel involved until it is ready; the loop may need several tries.
 bool CController::PrepareFibreChannels(int channel) {
-    std::uint8_t record[krxHotPlugChannelSize] = {};
-    le::put32(record, hp::kFibreStep, hp::kFibreStepLoop);
-    le::put16(record, hp::kFibreLength, hp::kFibreLengthValue);
-    le::put8(record, hp::kFibreChannel, GetChannel(channel).number);
+    std::uint8_t record[krxHotPlugChannelSize];
+    FibreRecord(record, hp::kFibreStepLoop, GetChannel(channel).number);
     if (!Keep(krxCmd_0x20000082(Address(), krxChannelObject(GetChannel(channel).address), record))) return false;
     for (std::uint16_t i = 0; i < hotPlug_.channelCount; ++i) {
         const ControllerChannel& ch = GetChannel(hotPlug_.channels[i]);
         krxStatus status = krxSuccess;
         for (int attempt = 1; attempt <= kFibreTries; ++attempt) {
-            std::memset(record, 0, sizeof record);
-            le::put32(record, hp::kFibreStep, hp::kFibreStepChannel);
-            le::put16(record, hp::kFibreLength, hp::kFibreLengthValue);
-            le::put8(record, hp::kFibreChannel, ch.number);
+            FibreRecord(record, hp::kFibreStepChannel, ch.number);
             status = krxCmd_0x20000082(Address(), krxChannelObject(ch.address), record);
             if (status == krxSuccess || attempt == kFibreTries) break;
             g_sleep(kFibrePauseMs);
@@ -299,12 +312,8 @@ bool CController::HotPlugFinish(int channel, int target, int* number, bool freeD
         return false;
     }
     const std::uint16_t drive = builders_[0].GetNumber();
-    std::uint8_t record[hp::kFinishSize] = {};
-    le::put32(record, hp::kFinishNumber, drive);
-    le::put16(record, hp::kFinishEntries, 1);
-    record[hp::kFinishChannel] = GetChannel(channel).number;
-    record[hp::kFinishTarget] = static_cast<std::uint8_t>(target);
-    record[hp::kFinishFormat] = static_cast<std::uint8_t>(format);
+    std::uint8_t record[hp::kFinishSize];
+    FinishRecord(record, drive, GetChannel(channel).number, target, format);
     const krxStatus status = krxFinishHotPlug(Address(), record, sizeof record);
     EndHotPlug();
     if (status == krxSuccess) {
@@ -341,12 +350,9 @@ bool CController::HotPlugReplace(int channel, int target, int logIndex, bool res
     if (!IsChannelIndex(channel) || target < 0 || target > 0xFF || logIndex < 0 || logIndex >= logDrives_.Count())
         return Fail(vemorErrInvalidParameter);
     const int format = HotPlugFormat(logIndex);
-    std::uint8_t record[hp::kFinishSize] = {};
-    le::put32(record, hp::kFinishNumber, builders_.Count() > 0 ? builders_[0].GetNumber() : 0xFFFF);
-    le::put16(record, hp::kFinishEntries, 1);
-    record[hp::kFinishChannel] = GetChannel(channel).number;
-    record[hp::kFinishTarget] = static_cast<std::uint8_t>(target);
-    record[hp::kFinishFormat] = static_cast<std::uint8_t>(format);
+    std::uint8_t record[hp::kFinishSize];
+    FinishRecord(record, builders_.Count() > 0 ? builders_[0].GetNumber() : 0xFFFF, GetChannel(channel).number, target,
+                 format);
     const krxStatus status =
         krxHotPlugReplaceDrive(Address(), logDrives_[logIndex].GetNumber(), record, sizeof record);
     EndHotPlug();
