@@ -69,7 +69,8 @@ int CController::FindFreeDriveNumber(int wanted) const {
     int highest = -1;
     for (const CLogDriveBuilder& b : builders_)
         if (b.GetNumber() > highest) highest = b.GetNumber();
-    if (wanted == -1) {
+    // Callers that hold the number in 16 bits pass -1 as 0xFFFF.
+    if (wanted == -1 || wanted == 0xFFFF) {
         int first = highest;
         while (first > 0 && isFree(first - 1)) --first;
         return first;

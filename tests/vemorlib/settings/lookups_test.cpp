@@ -24,6 +24,7 @@ TEST_F(Lookups, FreeDriveNumbers) {
     };
     const Row rows[] = {
         {{3, 4, 10, 11, 12}, -1, 10},  // the first of the highest run
+        {{3, 4, 10, 11, 12}, 0xFFFF, 10},  // -1 as a 16-bit drive number
         {{3, 150}, 200, 150},          // none at or above: the last
         {{3, 4, 10, 11, 12}, 5, 10},   // the first at or above
         {{3, 4, 10, 11, 12}, 4, 4},
