@@ -68,7 +68,8 @@ protected:
         ASSERT_GT(m.GetControllers().Count(), 0);
         controller_ = &m.GetControllers()[0];
         handle_ = static_cast<std::uint16_t>(controller_->GetNumber());
-        // Free numbers as a rescan would leave them.
+        // Free numbers as a rescan would leave them; a new host drive takes
+        // the first of the highest run.
         auto& builders = controller_->GetLogDriveBuilders();
         ASSERT_TRUE(builders.SetSize(3));
         const int free[] = {9, 10, 11};
@@ -143,11 +144,11 @@ const Operation kOperations[] = {
     {"resize", 7, [](CHostDrive& h) { return h.SetSize(1500, false); }, true, 0,
      {kFirst, {7, kSecond.start, 1500, "SECOND", 0}}},
     {"split", 0, [](CHostDrive& h) { return h.SplitOff(400, false, true, false); }, true, 0,
-     {{0, kGap, 400, "FIRST", 0}, {11, kGap + 400 + kGap, 1000 - 400 - kGap, "FIRST", 0}, kSecond}},
+     {{0, kGap, 400, "FIRST", 0}, {9, kGap + 400 + kGap, 1000 - 400 - kGap, "FIRST", 0}, kSecond}},
     {"split beyond the size", 0, [](CHostDrive& h) { return h.SplitOff(1000 - kGap, false, true, false); }, false,
      vemorErrInvalidParameter, {kFirst, kSecond}},
     {"split off free space", 7, [](CHostDrive& h) { return h.SplitOff(500, false, true, true); }, true, 0,
-     {kFirst, kSecond, {11, kSecond.start + 2000 + kGap, 500, "SECOND", 0}}},
+     {kFirst, kSecond, {9, kSecond.start + 2000 + kGap, 500, "SECOND", 0}}},
     {"split off more than the drive", 7,
      [](CHostDrive& h) { return h.SplitOff(std::uint64_t{1} << 40, false, true, true); }, false,
      vemorErrNoFreeSpace, {kFirst, kSecond}},
