@@ -1,6 +1,7 @@
 // The partition analysis of a host drive over small disk images held in
 // memory: the first sector, the extended chain, the primary order check,
 // and the boot-code writer.
+#include <vemorlib/controller.h>
 #include <vemorlib/host_drive.h>
 
 #include <rqdx/le_bytes.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -341,6 +343,139 @@ TEST_F(PartitionTest, BootParametersDescribeTheEntry) {
     EXPECT_EQ(le::get32(bpb, 32), 90000u);
     EXPECT_EQ(bpb[13], 16);
     EXPECT_EQ(le::get16(bpb, 22), 90000 / 16 * 2 / 512 + 1);
+}
+
+// The DOS free-space analysis, on a host that reports the given system.
+// The controller object only carries the host information here: the test
+// program has no controller behind it.
+class DosAnalysisTest : public PartitionTest {
+protected:
+    void AnalyseOn(const char* os, std::uint8_t major, std::uint8_t minor) {
+        HostInfoBlock host;
+        krxOsInfo info;
+        info.type = krxOsInfoLayout::kTypeValue;
+        info.major = major;
+        info.minor = minor;
+        std::strncpy(info.name, os, sizeof info.name - 1);
+        host.SetOsInfo(info);
+        controller = CController(0, 0, host);
+        std::uint8_t entry[CHostDrive::kEntrySize] = {};
+        drive = CHostDrive(0, entry, {kCylinders, kHeads, kSpt}, HostDriveCluster{}, kHostOnLogical, &controller);
+        drive.SetBlocks(&image);
+        result = drive.Refresh();
+    }
+    CController controller;
+};
+
+// A primary partition of whole cylinders [from, to]; one at cylinder 0 leaves the first track free.
+struct Span {
+    std::uint8_t type;
+    std::uint32_t from, to;
+};
+
+void Spans(Sector& s, const std::vector<Span>& spans) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Span& p = spans[i];
+        const std::uint32_t first = p.from * kPerCylinder;
+        const std::uint32_t lead = p.type != pl::kTypeExtended && first == 0 ? kSpt : 0;
+        Image::Entry(s, i, p.type, first + lead, (p.to - p.from + 1) * kPerCylinder - lead);
+    }
+}
+
+struct DosCase {
+    const char* what;
+    std::vector<Span> primary;
+    // Chain links: the link's cylinder, its logical partition (type 0: none) and the next link's cylinder (0: last).
+    struct Link {
+        std::uint32_t at;
+        Span logical;
+        std::uint32_t next;
+    };
+    std::vector<Link> links;
+    std::uint32_t freeStart, freeCylinders;
+    std::uint32_t gapStart, gapCylinders;
+    std::int32_t gapAfter;
+};
+
+class DosFreeSpaceTest : public DosAnalysisTest, public ::testing::WithParamInterface<DosCase> {};
+
+TEST_P(DosFreeSpaceTest, FindsTheFreeCylinders) {
+    const DosCase& c = GetParam();
+    constexpr std::uint32_t kExtendedAt = 10;
+    Spans(image.Table(0), c.primary);
+    for (const DosCase::Link& l : c.links) {
+        const std::uint32_t link = l.at * kPerCylinder;
+        Sector& s = image.Table(link);
+        if (l.logical.type != 0) {
+            const std::uint32_t first = (l.logical.from - l.at) * kPerCylinder;
+            Image::Entry(s, 0, l.logical.type, first + kSpt, (l.logical.to - l.logical.from + 1) * kPerCylinder - kSpt);
+        }
+        if (l.next != 0) Image::Entry(s, 1, pl::kTypeExtended, (l.next - kExtendedAt) * kPerCylinder, kPerCylinder);
+    }
+    AnalyseOn("MS-DOS", 6, 22);
+    ASSERT_TRUE(result) << c.what << std::hex << " error 0x" << drive.GetError();
+    const DosAnalysis& d = drive.GetDosAnalysis();
+    EXPECT_EQ(d.valid, 1u) << c.what;
+    EXPECT_EQ(d.primaryFreeStart, c.freeStart) << c.what;
+    EXPECT_EQ(d.primaryFreeCylinders, c.freeCylinders) << c.what;
+    EXPECT_EQ(d.extendedGapStart, c.gapStart) << c.what;
+    EXPECT_EQ(d.extendedGapCylinders, c.gapCylinders) << c.what;
+    EXPECT_EQ(d.extendedGapAfter, c.gapAfter) << c.what;
+}
+
+// The disk has 100 cylinders; an extended partition, where there is one, covers cylinders 10 to 49.
+const Span kBoot{6, 0, 9};
+const Span kExtended{pl::kTypeExtended, 10, 49};
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, DosFreeSpaceTest,
+    ::testing::Values(
+        DosCase{"empty disk", {}, {}, 0, 100, 0, 0, -1},
+        DosCase{"free space after the partition", {kBoot}, {}, 10, 90, 0, 0, -1},
+        DosCase{"free space before the partition", {{6, 90, 99}}, {}, 0, 90, 0, 0, -1},
+        DosCase{"free space between partitions", {kBoot, {6, 70, 79}}, {}, 10, 60, 0, 0, -1},
+        DosCase{"equal space on both sides goes behind", {kBoot, {6, 50, 59}}, {}, 60, 40, 0, 0, -1},
+        DosCase{"full disk", {{6, 0, 99}}, {}, 100, 0, 0, 0, -1},
+        DosCase{"extended partition without links", {kBoot, kExtended}, {}, 50, 50, 10, 40, -1},
+        DosCase{"space after the last logical partition", {kBoot, kExtended}, {{10, {6, 10, 14}, 0}}, 50, 50, 15, 35, 0},
+        DosCase{"largest gap wins", {kBoot, kExtended}, {{10, {6, 10, 14}, 20}, {20, {6, 20, 24}, 0}}, 50, 50, 25, 25,
+                1},
+        DosCase{"gap between logical partitions", {kBoot, kExtended}, {{10, {6, 10, 14}, 40}, {40, {6, 40, 49}, 0}},
+                50, 50, 15, 25, 0},
+        DosCase{"bare first link", {kBoot, kExtended}, {{10, {0, 0, 0}, 30}, {30, {6, 30, 34}, 0}}, 50, 50, 10, 20, -1},
+        DosCase{"full extended partition", {kBoot, kExtended}, {{10, {6, 10, 49}, 0}}, 50, 50, 0, 0, -1},
+        DosCase{"logical partition overlapping the next link", {kBoot, kExtended},
+                {{10, {6, 10, 24}, 20}, {20, {6, 20, 29}, 0}}, 50, 50, 30, 20, 1}));
+
+struct LevelCase {
+    std::uint8_t major, minor;
+    std::uint8_t level;
+    std::uint32_t maxCylinders;
+};
+
+class DosLevelTest : public DosAnalysisTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(DosLevelTest, LimitsThePartitionSize) {
+    image.Table(0);
+    AnalyseOn("MS-DOS", GetParam().major, GetParam().minor);
+    const DosAnalysis& d = drive.GetDosAnalysis();
+    EXPECT_EQ(d.valid, 1u);
+    EXPECT_EQ(d.dosLevel, GetParam().level);
+    EXPECT_EQ(d.maxPartitionCylinders, GetParam().maxCylinders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DosLevelTest,
+                         ::testing::Values(LevelCase{2, 11, 3, 0x10000 / kPerCylinder},
+                                           LevelCase{3, 20, 4, 0x10000 / kPerCylinder},
+                                           LevelCase{3, 30, 5, 0x10000 / kPerCylinder},
+                                           LevelCase{6, 22, 6, 0x400000 / kPerCylinder}));
+
+TEST_F(DosAnalysisTest, OtherSystemsGetNoAnalysis) {
+    Spans(image.Table(0), {kBoot});
+    AnalyseOn("MS-DOS 6", 6, 22);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(drive.GetDosAnalysis().valid, 0u);
+    EXPECT_EQ(drive.GetDosAnalysis().primaryFreeCylinders, 0u);
 }
 
 }  // namespace
