@@ -7,6 +7,8 @@
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/device_info.h>
 
+#include "drive_common.h"
+
 namespace {
 
 namespace cr = rqdx::controllerrecord;
@@ -64,21 +66,9 @@ int CController::FindIoProcessor(int channel) const {
 }
 
 int CController::FindFreeDriveNumber(int wanted) const {
-    if (builders_.Count() == 0) return kNoneFree;
-    auto isFree = [this](int number) { return IndexOfNumber(builders_, number) >= 0; };
-    int highest = -1;
-    for (const CLogDriveBuilder& b : builders_)
-        if (b.GetNumber() > highest) highest = b.GetNumber();
-    // Callers that hold the number in 16 bits pass -1 as 0xFFFF.
-    if (wanted == -1 || wanted == 0xFFFF) {
-        int first = highest;
-        while (first > 0 && isFree(first - 1)) --first;
-        return first;
-    }
-    int atOrAbove = -1;
-    for (const CLogDriveBuilder& b : builders_)
-        if (b.GetNumber() >= wanted && (atOrAbove < 0 || b.GetNumber() < atOrAbove)) atOrAbove = b.GetNumber();
-    return atOrAbove >= 0 ? atOrAbove : highest;
+    // The same choice an operation makes when it takes several numbers at once.
+    const int number = drive_common::FreeNumbers(*this).Take(wanted);
+    return number < 0 ? kNoneFree : number;
 }
 
 bool CController::IsSataChannel(int channel) const {
