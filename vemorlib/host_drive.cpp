@@ -51,7 +51,6 @@ ControllerBlocks g_controllerBlocks;
 
 constexpr std::uint8_t kClusterTestMinor = 23;
 // The clock of the statistics time stamps wraps from this bus class on.
-constexpr int kWrappingBusClass = 36;
 
 }  // namespace
 
@@ -225,15 +224,8 @@ void CHostDrive::AddStatisticsSample(const HostDriveSample& sample, bool first) 
         return;
     }
     const std::uint32_t t = samples_[0][0];
-    std::uint32_t elapsed = sample[0] - t;
-    if (controller_ && controller_->GetBusType(CController::kBusClass) >= kWrappingBusClass && t > sample[0]) {
-        const std::uint32_t clock =
-            le::get32(controller_->GetInfoArea() + ControllerInfoArea::kControllerRecord,
-                      ControllerRecordLayout::kClockWord);
-        // A stamp that went backwards has wrapped at the clock's own limit.
-        const std::uint32_t limit = clock ? 0xFFFFFFFFu / clock * 8u : 0xFFFFFFFFu;
-        elapsed = sample[0] + (limit - t);
-    }
+    // The controller knows where its stamp wraps.
+    const std::uint32_t elapsed = controller_ ? controller_->StatisticsStampDifference(t, sample[0]) : sample[0] - t;
     HostDriveSample s = sample;
     s[1] = samples_[0][1] + elapsed / 1000;
     samples_[1] = samples_[0];

@@ -157,15 +157,8 @@ void CLogDrive::AddStatisticsSample(const LogDriveSample& sample, bool first) {
     }
     const std::uint32_t stamp = sample[0];
     const std::uint32_t last = samples_[0][0];
-    std::uint32_t elapsed = stamp - last;
-    // A controller of the newer interface classes counts its stamp up to a
-    // limit set by its statistics clock and starts again from 0.
-    constexpr int kWrappingClass = 36;
-    if (controller_ && controller_->GetBusType(CController::kBusClass) >= kWrappingClass && last > stamp) {
-        const std::uint32_t clock = le::get32(controller_->GetInfoArea(),
-                                              ControllerInfoArea::kControllerRecord + rqdx::controllerrecord::kClockWord);
-        if (clock != 0) elapsed = stamp + (0xFFFFFFFFu / clock * 8 - last);
-    }
+    // The controller knows where its stamp wraps.
+    const std::uint32_t elapsed = controller_ ? controller_->StatisticsStampDifference(last, stamp) : stamp - last;
     LogDriveSample s = sample;
     s[1] = samples_[0][1] + elapsed / 1000;
     samples_[1] = samples_[0];

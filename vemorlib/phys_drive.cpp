@@ -160,15 +160,8 @@ void CPhysDrive::AddStatisticsSample(const std::uint32_t* sample, bool first) {
     }
     const std::uint32_t then = current[0];
     const std::uint32_t now = sample[0];
-    std::uint32_t elapsed = now - then;
-    constexpr int kWrapBusClass = 36;
-    if (controller_ && controller_->GetBusType(CController::kBusClass) >= kWrapBusClass && then > now) {
-        // The time stamp wrapped: it counts clock units of the controller up to 0xFFFFFFFF / clock * 8.
-        const std::uint32_t clock = le::get32(controller_->GetInfoArea() + ControllerInfoArea::kControllerRecord,
-                                              ControllerRecordLayout::kClockWord);
-        const std::uint32_t wrap = clock ? 0xFFFFFFFFu / clock * 8 : 0;
-        elapsed = now + (wrap - then);
-    }
+    // The controller knows where its stamp wraps.
+    const std::uint32_t elapsed = controller_ ? controller_->StatisticsStampDifference(then, now) : now - then;
     const std::uint32_t elapsedMs = current[1] + elapsed / 1000;
     samples_[1] = current;
     SetSample(0, sample);
