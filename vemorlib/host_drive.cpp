@@ -15,6 +15,7 @@
 #include <new>
 #include <utility>
 
+#include "drive_common.h"
 #include "host_drive_list.h"
 
 namespace hl = rqdx::hostdrivelist;
@@ -232,18 +233,8 @@ void CHostDrive::AddStatisticsSample(const HostDriveSample& sample, bool first) 
     samples_[0] = s;
 }
 
-void CHostDrive::SetRefreshInterval(int seconds) {
-    const int before = refreshInterval_;
-    refreshInterval_ = seconds;
-    if (before == 0 && seconds != 0)
-        StartThread(1, 0, 0);
-    else if (before != 0 && seconds == 0)
-        StopThread(-1, true);
-}
+void CHostDrive::SetRefreshInterval(int seconds) { drive_common::SwitchRefresh(*this, refreshInterval_, seconds); }
 
 void CHostDrive::RefreshThread(ThreadRec& thread) {
-    while (!thread.IsStopRequested()) {
-        for (int s = 0; s < refreshInterval_ && !thread.IsStopRequested(); ++s) sleep(1);
-        if (!thread.IsStopRequested()) Refresh();
-    }
+    drive_common::RefreshLoop(thread, refreshInterval_, [this] { Refresh(); });
 }

@@ -14,6 +14,8 @@
 #include <new>
 #include <utility>
 
+#include "drive_common.h"
+
 namespace dv = rqdx::deviceinfo;
 
 namespace {
@@ -170,19 +172,8 @@ void CPhysDrive::AddStatisticsSample(const std::uint32_t* sample, bool first) {
 
 // ---- background refresh ------------------------------------------------------
 
-void CPhysDrive::SetRefreshInterval(int seconds) {
-    const bool wasOff = refreshInterval_ == 0;
-    refreshInterval_ = seconds;
-    if (wasOff && seconds != 0)
-        StartThread(1, 0, 0);
-    else if (!wasOff && seconds == 0)
-        StopThread(-1, true);
-}
+void CPhysDrive::SetRefreshInterval(int seconds) { drive_common::SwitchRefresh(*this, refreshInterval_, seconds); }
 
 void CPhysDrive::RefreshThread(ThreadRec& thread) {
-    while (!thread.IsStopRequested()) {
-        for (int s = 0; s < refreshInterval_ && !thread.IsStopRequested(); ++s) sleep(1);
-        if (thread.IsStopRequested()) break;
-        Refresh();
-    }
+    drive_common::RefreshLoop(thread, refreshInterval_, [this] { Refresh(); });
 }
