@@ -1,6 +1,28 @@
 # Helpers of the tests that drive a program through a real terminal (a
-# private tmux server). Sourced by the terminal test scripts, which define
-# tm (tmux on their private socket) and count failures in $failures.
+# private tmux server) on states of the emulated controller. A test script
+# sets console and emulator (the programs' paths), sources this file and
+# calls terminal_setup; it then starts sessions, waits for texts with a
+# bounded poll, asserts the screen and the emulator's state, and ends with
+# terminal_done, which gives its exit status.
+
+# Skips the test where it cannot run, and makes the work folder, the private
+# tmux server and the failure count. With "root", the test needs the super
+# user (the console runs for no one else).
+terminal_setup() {  # [root]
+    command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+    if [ "${1:-}" = root ] && [ "$(id -u)" -ne 0 ]; then
+        echo "the console runs for the super user only: skipped"
+        exit 77
+    fi
+    work=$(mktemp -d)
+    socket="mardune-test-$$-$RANDOM"
+    trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+    # tmux-256color describes the modified keys (Ctrl+Left and so on).
+    printf 'set -g default-terminal tmux-256color\nset -g history-limit 0\n' >"$work/tmux.conf"
+    failures=0
+}
+
+tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 # Records a failure and shows the screen of the pane it concerns.
 fail() {  # message pane
@@ -8,6 +30,42 @@ fail() {  # message pane
     echo "--- screen of $2 ---"
     tm capture-pane -p -t "$2" 2>/dev/null
     failures=$((failures + 1))
+}
+
+screen_of() { tm capture-pane -p -t "$1" 2>/dev/null; }
+
+# Polls the screen until it shows the text (fixed string), or until it no
+# longer does.
+wait_for() {  # session text [seconds]
+    local deadline=$((SECONDS + ${3:-10}))
+    while ((SECONDS < deadline)); do
+        screen_of "$1" | grep -qF -- "$2" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+wait_gone() {  # session text [seconds]
+    local deadline=$((SECONDS + ${3:-10}))
+    while ((SECONDS < deadline)); do
+        screen_of "$1" | grep -qF -- "$2" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+expect_screen() {  # session text what
+    wait_for "$1" "$2" || fail "$3: \"$2\" not shown" "$1"
+}
+expect_gone() {  # session text what
+    wait_gone "$1" "$2" || fail "$3: \"$2\" still shown" "$1"
+}
+# The screen stays as it is for a moment: the text is still there.
+expect_stays() {  # session text what
+    sleep 0.4
+    screen_of "$1" | grep -qF -- "$2" || fail "$3: \"$2\" went away" "$1"
+}
+expect_absent() {  # session text what
+    sleep 0.4
+    screen_of "$1" | grep -qF -- "$2" && fail "$3: \"$2\" shown" "$1"
 }
 
 # The colours in force where a text begins in a capture with escapes:
@@ -29,4 +87,69 @@ sgr_before() {  # capture text
         done
     done < <(grep -oE $'\e\\[[0-9;]*m' <<<"$before")
     echo "$fg $bg $bold"
+}
+expect_colours() {  # session text colours what
+    local deadline=$((SECONDS + 10)) got=
+    while ((SECONDS < deadline)); do
+        got=$(sgr_before "$(tm capture-pane -p -e -t "$1" 2>/dev/null)" "$2")
+        [[ $got == "$3" ]] && return 0
+        sleep 0.05
+    done
+    fail "$4: \"$2\" should show in $3, shows in $got" "$1"
+}
+
+# A state file of the preset, of its own for each call.
+preset() {  # name
+    local file
+    file=$(mktemp -p "$work" "$1.XXXXXX.json")
+    "$emulator" --state "$file" init --preset "$1" >/dev/null || { echo "no preset $1"; exit 1; }
+    echo "$file"
+}
+
+# What the emulator's control program says of a state (e.g. show).
+emu() {  # state command [arguments ...]
+    local state=$1
+    shift
+    "$emulator" --state "$state" "$@"
+}
+# The emulator's state shows the text (fixed string) in `show`, or does not.
+expect_state() {  # state text what
+    emu "$1" show | grep -qF -- "$2" || { echo "FAIL: $3: \"$2\" not in the emulator's state"; emu "$1" show; failures=$((failures + 1)); }
+}
+expect_no_state() {  # state text what
+    emu "$1" show | grep -qF -- "$2" && { echo "FAIL: $3: \"$2\" in the emulator's state"; emu "$1" show; failures=$((failures + 1)); }
+    return 0
+}
+
+# Starts the console (or a program named as it) in a new session.
+start() {  # session columns lines state program [arguments ...]
+    local session=$1 columns=$2 lines=$3 state=$4 program=$5
+    shift 5
+    tm new-session -d -s "$session" -x "$columns" -y "$lines" \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 RQDX_DRIVER='$state' '$program' $*; echo console-exit=\$?; sleep 600"
+}
+
+# The terminal is back as it was: no alternate screen, a visible cursor,
+# normal cursor keys and keypad.
+expect_restored() {  # session
+    local state
+    state=$(tm display-message -p -t "$1" '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}')
+    [[ $state == "0 1 0 0" ]] || fail "terminal not restored (alternate screen, cursor, cursor keys, keypad): $state" "$1"
+}
+
+quit_yes() {  # session
+    tm send-keys -t "$1" Escape
+    expect_screen "$1" "Do you really want to quit ? (Y/N)" "the quit question"
+    tm send-keys -t "$1" y
+    expect_screen "$1" "console-exit=0" "yes to the quit question"
+}
+
+# The test's exit status: 1 with the number of failed checks, else 0.
+terminal_done() {
+    if ((failures)); then
+        echo "$failures terminal check(s) failed"
+        exit 1
+    fi
+    echo "terminal checks passed"
+    exit 0
 }

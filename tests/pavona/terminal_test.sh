@@ -5,32 +5,8 @@
 # the program ends.
 set -u
 demo=${1:?usage: terminal_test.sh <demo program>}
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-
-socket="pavona-test-$$-$RANDOM"
-conf=$(mktemp)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$conf"' EXIT
-# tmux-256color describes the modified keys (Ctrl+Left and so on).
-printf 'set -g default-terminal tmux-256color\nset -g history-limit 0\n' >"$conf"
-tm() { tmux -L "$socket" -f "$conf" "$@"; }
-
-failures=0
-
-# Polls the screen of a session until it shows the text (fixed string).
-wait_for() {  # session text [seconds]
-    local deadline=$((SECONDS + ${3:-10}))
-    while ((SECONDS < deadline)); do
-        tm capture-pane -p -t "$1" 2>/dev/null | grep -qF -- "$2" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-expect_screen() {  # session text what
-    wait_for "$1" "$2" || fail "$3: \"$2\" not shown" "$1"
-}
-
-# sgr_before: the colours where a text begins.
 source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
+terminal_setup
 
 # Polls until the colours where a text begins are "fg bg bold".
 wait_sgr() {  # session text colours [seconds]
@@ -206,8 +182,4 @@ else
     fail "the demo did not start under TERM=linux" linux
 fi
 
-if ((failures)); then
-    echo "$failures terminal check(s) failed"
-    exit 1
-fi
-echo "terminal checks passed"
+terminal_done

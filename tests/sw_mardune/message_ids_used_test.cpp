@@ -26,7 +26,7 @@ TEST(MessageIds, EveryIdTheConsoleNamesIsInTheTable) {
     const std::regex quotedId("\"(M[0-9]{4})\"");
     std::set<std::string> named;
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(MARDUNE_SOURCE_DIR)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MARDUNE_SOURCE_DIR)) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
         ++files;

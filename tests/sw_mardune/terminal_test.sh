@@ -8,93 +8,8 @@
 set -u
 console=$(realpath "${1:?usage: terminal_test.sh <mardune> <rqdxemu>}")
 emulator=$(realpath "${2:?usage: terminal_test.sh <mardune> <rqdxemu>}")
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-[ "$(id -u)" -eq 0 ] || { echo "the console runs for the super user only: skipped"; exit 77; }
-
-work=$(mktemp -d)
-socket="mardune-test-$$-$RANDOM"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-printf 'set -g default-terminal tmux-256color\nset -g history-limit 0\n' >"$work/tmux.conf"
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-failures=0
-
-screen_of() { tm capture-pane -p -t "$1" 2>/dev/null; }
-
-# Polls the screen until it shows the text (fixed string), or until it no
-# longer does.
-wait_for() {  # session text [seconds]
-    local deadline=$((SECONDS + ${3:-10}))
-    while ((SECONDS < deadline)); do
-        screen_of "$1" | grep -qF -- "$2" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-wait_gone() {  # session text [seconds]
-    local deadline=$((SECONDS + ${3:-10}))
-    while ((SECONDS < deadline)); do
-        screen_of "$1" | grep -qF -- "$2" || return 0
-        sleep 0.05
-    done
-    return 1
-}
-expect_screen() {  # session text what
-    wait_for "$1" "$2" || fail "$3: \"$2\" not shown" "$1"
-}
-expect_gone() {  # session text what
-    wait_gone "$1" "$2" || fail "$3: \"$2\" still shown" "$1"
-}
-# The screen stays as it is for a moment: the text is still there.
-expect_stays() {  # session text what
-    sleep 0.4
-    screen_of "$1" | grep -qF -- "$2" || fail "$3: \"$2\" went away" "$1"
-}
-expect_absent() {  # session text what
-    sleep 0.4
-    screen_of "$1" | grep -qF -- "$2" && fail "$3: \"$2\" shown" "$1"
-}
-
-# sgr_before: the colours where a text begins.
 source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
-expect_colours() {  # session text colours what
-    local deadline=$((SECONDS + 10)) got=
-    while ((SECONDS < deadline)); do
-        got=$(sgr_before "$(tm capture-pane -p -e -t "$1" 2>/dev/null)" "$2")
-        [[ $got == "$3" ]] && return 0
-        sleep 0.05
-    done
-    fail "$4: \"$2\" should show in $3, shows in $got" "$1"
-}
-
-# A state file of the preset.
-preset() {  # name
-    "$emulator" --state "$work/$1.json" init --preset "$1" >/dev/null || { echo "no preset $1"; exit 1; }
-    echo "$work/$1.json"
-}
-
-# Starts the console (or a program named as it) in a new session.
-start() {  # session columns lines state program [arguments ...]
-    local session=$1 columns=$2 lines=$3 state=$4 program=$5
-    shift 5
-    tm new-session -d -s "$session" -x "$columns" -y "$lines" \
-        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 RQDX_DRIVER='$state' '$program' $*; echo console-exit=\$?; sleep 600"
-}
-
-# The terminal is back as it was: no alternate screen, a visible cursor,
-# normal cursor keys and keypad.
-expect_restored() {  # session
-    local state
-    state=$(tm display-message -p -t "$1" '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}')
-    [[ $state == "0 1 0 0" ]] || fail "terminal not restored (alternate screen, cursor, cursor keys, keypad): $state" "$1"
-}
-
-quit_yes() {  # session
-    tm send-keys -t "$1" Escape
-    expect_screen "$1" "Do you really want to quit ? (Y/N)" "the quit question"
-    tm send-keys -t "$1" y
-    expect_screen "$1" "console-exit=0" "yes to the quit question"
-}
+terminal_setup root
 
 default_state=$(preset default)
 
@@ -327,8 +242,4 @@ expect_screen small "The terminal is too small for the console: 70x20, it needs 
 expect_screen small "console-exit=1" "the size check's status"
 expect_restored small
 
-if ((failures)); then
-    echo "$failures terminal check(s) failed"
-    exit 1
-fi
-echo "terminal checks passed"
+terminal_done
