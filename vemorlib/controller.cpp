@@ -139,6 +139,7 @@ void CController::CopyFields(const CController& other) {
     logWord_ = other.logWord_;
     configLock_ = other.configLock_;
     exclusiveNesting_ = other.exclusiveNesting_;
+    enclosureNesting_ = other.enclosureNesting_;
     summary_ = other.summary_;
     info_ = other.info_;
     faultBus_ = other.faultBus_;

@@ -97,14 +97,29 @@ bool CController::SyncDrivesBelow(const CHostDrive& host) {
     return Keep(first);
 }
 
+// The lock nests: a change that takes it inside another change's bracket
+// sends nothing, and only the outermost release frees the enclosures.
 bool CController::LockEnclosureConfig() {
     if ((GetFirmwareVersion() & 0xFFFFFF) <= kLastVersionWithoutEnclosureLock) return Fail(vemorErrFirmwareVersion);
+    if (enclosureNesting_ > 0) {
+        ++enclosureNesting_;
+        SetError(krxSuccess);
+        return true;
+    }
     std::uint8_t zero = 0;
-    return Keep(krxCmd_0x20026(Address(), &zero));
+    if (!Keep(krxCmd_0x20026(Address(), &zero))) return false;
+    enclosureNesting_ = 1;
+    return true;
 }
 
 bool CController::UnlockEnclosureConfig() {
     if ((GetFirmwareVersion() & 0xFFFFFF) <= kLastVersionWithoutEnclosureLock) return Fail(vemorErrFirmwareVersion);
+    if (enclosureNesting_ > 1) {
+        --enclosureNesting_;
+        SetError(krxSuccess);
+        return true;
+    }
+    enclosureNesting_ = 0;
     std::uint8_t zero = 0;
     SetError(krxCmd_0x20027(Address(), &zero));
     return true;

@@ -2,11 +2,8 @@
 
 namespace rqdxemu {
 
-bool driveChangeCovered(const Controller& c, std::int32_t drive) {
-    if (!c.locks.strict || c.locks.configuration) return true;
-    for (std::int32_t held : c.locks.drives)
-        if (held == kAllDrives || held == drive) return true;
-    return false;
+bool driveChangeCovered(const Controller& c) {
+    return !c.locks.strict || c.locks.configuration || !c.locks.drives.empty();
 }
 
 int channelIndexByNumber(const Controller& c, std::uint32_t number) {

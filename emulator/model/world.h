@@ -351,8 +351,10 @@ struct Locks {
     std::vector<std::int32_t> drives;  // timed drive locks; -1 stands for all drives
     std::uint32_t exclusiveLevel = 0;  // nesting of exclusive access
     bool enclosure = false;            // enclosure configuration lock
-    // Strict mode: drive changes outside a covering lock are refused
-    // (driveChangeCovered), so that a missing bracket shows in tests.
+    // Strict mode: drive changes while no maintenance lock is held are
+    // refused (driveChangeCovered), so that a missing bracket shows in tests.
+    // The console's brackets name one drive and may change others, so any
+    // held lock lets a change pass; names and pool-access switches need none.
     bool strict = false;
 };
 
@@ -734,9 +736,10 @@ MirrorDrive* mirrorOf(Controller& c, std::uint16_t logical);
 // Numbers that are neither a logical nor a host drive, below the limit.
 std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t limit = 35);
 
-// Whether a drive change on drive (-1: all drives) is covered by a lock the
-// controller granted; always true outside strict mode.
-bool driveChangeCovered(const Controller& c, std::int32_t drive);
+// Whether the controller takes a drive change now: in strict mode only
+// while a maintenance lock (the configuration lock or any drive lock) is
+// held; always outside strict mode.
+bool driveChangeCovered(const Controller& c);
 
 // Names of the enumerations, shared by the state file and the summary.
 template <class E>

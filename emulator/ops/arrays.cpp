@@ -110,8 +110,9 @@ void deleteArray(CommandContext& ctx) {
 }
 
 void setName(CommandContext& ctx) {
+    // A name is no drive change: it needs no maintenance lock.
     ArrayDrive* a = commandArray(ctx);
-    if (!a || !driveChangeAllowed(ctx)) return;
+    if (!a) return;
     if (ctx.data().size() < rqdx::arrayrecord::kNameSize - 1) return ctx.setStatus(kStatusInvalidRequest);
     char name[ar::kNameSize];
     le::getText(name, sizeof name, ctx.data().data(), 0, ar::kNameSize - 1);

@@ -59,7 +59,7 @@ void createDrive(CommandContext& ctx) {
     const std::uint32_t number = le::get32(data.data(), cr::kDrive);
     const std::uint32_t count = le::get32(data.data(), cr::kCount);
     const std::uint32_t type = le::get32(data.data(), cr::kType) >> cr::kTypeShift;
-    if (!driveChangeAllowed(ctx, {number})) return;
+    if (!driveChangeAllowed(ctx)) return;
     if (count == 0 || count > (data.size() - cr::kMembers) / cr::kMemberSize || !isFreeNumber(c, number))
         return ctx.setStatus(kStatusInvalidRequest);
     LogicalDrive ld;
@@ -117,8 +117,9 @@ void setCapacity(CommandContext& ctx) {
 }
 
 void setName(CommandContext& ctx) {
+    // A name is no drive change: it needs no maintenance lock.
     LogicalDrive* ld = commandLogicalDrive(ctx);
-    if (!ld || !driveChangeAllowed(ctx)) return;
+    if (!ld) return;
     if (ctx.data().size() < 8) return ctx.setStatus(kStatusInvalidRequest);
     ld->name = nameField(ctx.data().data());
     ctx.markDirty();
@@ -139,7 +140,7 @@ void addPoolDrives(CommandContext& ctx) {
     Controller& c = ctx.controller();
     const std::vector<std::uint16_t> numbers = poolList(ctx.data());
     if (numbers.empty()) return ctx.setStatus(kStatusInvalidRequest);
-    if (!driveChangeAllowedFor(ctx, numbers)) return;
+    if (!driveChangeAllowed(ctx)) return;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const LogicalDrive* ld = findLogicalDrive(c, numbers[i]);
         if (!ld || !isUnusedDrive(c, *ld) || std::count(numbers.begin(), numbers.end(), numbers[i]) > 1)
@@ -155,7 +156,7 @@ void addPoolDrives(CommandContext& ctx) {
 void removePoolDrives(CommandContext& ctx) {
     Controller& c = ctx.controller();
     const std::vector<std::uint16_t> numbers = poolList(ctx.data());
-    if (!driveChangeAllowedFor(ctx, numbers)) return;
+    if (!driveChangeAllowed(ctx)) return;
     for (std::uint16_t n : numbers) {
         const LogicalDrive* ld = findLogicalDrive(c, n);
         if (!ld || !ld->hotFix) return ctx.setStatus(kStatusInvalidRequest);

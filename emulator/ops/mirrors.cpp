@@ -53,8 +53,9 @@ bool isMissing(const Controller& c, std::uint16_t number) {
 }
 
 void setMirrorName(CommandContext& ctx) {
+    // A name is no drive change: it needs no maintenance lock.
     MirrorDrive* m = commandMirror(ctx);
-    if (!m || !driveChangeAllowed(ctx)) return;
+    if (!m) return;
     if (ctx.data().size() < 8) return ctx.setStatus(kStatusInvalidRequest);
     m->name = nameField(ctx.data().data());
     ctx.markDirty();
@@ -65,7 +66,7 @@ void setMirrorName(CommandContext& ctx) {
 void addComponent(CommandContext& ctx) {
     LogicalDrive* comp = commandLogicalDrive(ctx);
     std::uint32_t target = 0;
-    if (!comp || !commandWord(ctx, target) || !driveChangeAllowed(ctx, {target})) return;
+    if (!comp || !commandWord(ctx, target) || !driveChangeAllowed(ctx)) return;
     Controller& c = ctx.controller();
     if (!isUnusedDrive(c, *comp) || target > 0xFFFF || target == comp->number || !c.raid.raid1)
         return ctx.setStatus(kStatusInvalidRequest);
@@ -99,7 +100,7 @@ void removeComponent(CommandContext& ctx) {
     if (!comp || !commandWord(ctx, number)) return;
     Controller& c = ctx.controller();
     MirrorDrive* m = mirrorOf(c, comp->number);
-    if (m && !driveChangeAllowed(ctx, {m->number, number})) return;
+    if (m && !driveChangeAllowed(ctx)) return;
     if (!m || (number != comp->number && !isFreeNumber(c, number))) return ctx.setStatus(kStatusInvalidRequest);
     const std::uint16_t old = comp->number;
     auto& comps = m->components;

@@ -132,7 +132,7 @@ void cacheLimits(CommandContext& ctx) {
 void resetLogicalDrives(CommandContext& ctx) {
     if (!sized(ctx, 1)) return;
     Controller& c = ctx.controller();
-    if (!driveChangeCovered(c, kAllDrives)) return ctx.setStatus(kStatusIllegalOperation);
+    if (!driveChangeCovered(c)) return ctx.setStatus(kStatusIllegalOperation);
     for (LogicalDrive& d : c.logicalDrives) {
         const bool whole = std::all_of(d.members.begin(), d.members.end(), [&](const DeviceRef& m) {
             const PhysicalDevice* p = findDevice(c, m);

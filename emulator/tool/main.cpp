@@ -47,7 +47,7 @@ const char kUsageText[] =
     "               [--application A] [--text TEXT] [--data HEX]\n"
     "  fail-disk CTL CH TGT\n"
     "  plug CTL CH TGT [--capacity SECTORS] [--sector-size BYTES] [--vendor V] [--product P] [--serial S]\n"
-    "  strict CTL on | off          refuse drive changes outside a covering maintenance lock\n"
+    "  strict CTL on | off          refuse drive changes while no maintenance lock is held\n"
     "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
     "  fault add --ioctl CODE [--opcode OP] (--errno E | --status S) [--once]\n"
     "  fault clear | fault list\n"

@@ -75,7 +75,7 @@ void printModes(std::FILE* out, const Controller& c) {
         std::fprintf(out, "    locks: configuration %s, drives %zu, exclusive %u, enclosure %s\n",
                      l.configuration ? "held" : "free", l.drives.size(), l.exclusiveLevel,
                      l.enclosure ? "held" : "free");
-    if (l.strict) std::fprintf(out, "    strict: drive changes outside a covering lock are refused\n");
+    if (l.strict) std::fprintf(out, "    strict: drive changes while no maintenance lock is held are refused\n");
     if (c.hotPlug.fibreNotReady > 0)
         std::fprintf(out, "    fibre channel: the next %u hot-plug preparations answer not ready\n", c.hotPlug.fibreNotReady);
     for (const PendingArrival& p : c.hotPlug.arrivals)

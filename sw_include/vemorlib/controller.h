@@ -258,8 +258,10 @@ public:
     bool RenewConfigLock();
     bool SyncHostDrives();
     bool IsConfigLocked() const { return configLock_ != 0; }
+    // The enclosure lock nests: only the outermost lock and release reach the controller.
     bool LockEnclosureConfig();
     bool UnlockEnclosureConfig();
+    std::uint32_t GetEnclosureLockNesting() const { return enclosureNesting_; }
     bool BeginExclusiveAccess();
     bool EndExclusiveAccess();
 
@@ -528,6 +530,7 @@ private:
     std::uint32_t logWord_ = 0;
     std::uint32_t configLock_ = 0;
     std::uint32_t exclusiveNesting_ = 0;
+    std::uint32_t enclosureNesting_ = 0;  // nesting of the enclosure configuration lock
     ControllerSummary summary_;
     std::array<std::uint8_t, ControllerInfoArea::kSize> info_{};
     ControllerFaultBus faultBus_;

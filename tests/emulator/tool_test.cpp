@@ -122,7 +122,7 @@ TEST_F(Tool, StrictModeAndFibreNotReadyAreSetAndShown) {
     EXPECT_TRUE(w.controllers[1].locks.strict);
     EXPECT_EQ(w.controllers[0].hotPlug.fibreNotReady, 3u);
     const ToolRun show = tool({"show"});
-    EXPECT_NE(show.output.find("strict: drive changes outside a covering lock are refused"), std::string::npos)
+    EXPECT_NE(show.output.find("strict: drive changes while no maintenance lock is held are refused"), std::string::npos)
         << show.output;
     EXPECT_NE(show.output.find("the next 3 hot-plug preparations answer not ready"), std::string::npos);
 

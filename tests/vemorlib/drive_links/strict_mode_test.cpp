@@ -1,7 +1,9 @@
 // With the emulated controller's strict maintenance mode on, every drive
-// change outside a lock that covers it is refused as the maintenance
+// change while no maintenance lock is held is refused as the maintenance
 // commands refuse, and nothing changes; inside the console's bracket
-// (StartMaintMode, the change, StopMaintMode) the same change is made.
+// (StartMaintMode, the change, StopMaintMode) the same change is made, also
+// when the bracket names another drive than the ones changed. Names and
+// pool-access switches are no drive changes.
 #include <vemorlib/array_drive.h>
 #include <vemorlib/log_drive.h>
 #include <vemorlib/mirror_drive.h>
@@ -42,16 +44,6 @@ CMirrorDrive& MirrorOf(CController& c) { return c.GetMirrorDrives()[c.FindMirror
 CLogDrive& LogOf(CController& c, int number) { return c.GetLogDrives()[c.FindLogDrive(number)]; }
 
 const Change kChanges[] = {
-    {"rename array", 0, [](Test&, CController& c, std::uint32_t& e) {
-         CArrayDrive& a = ArrayOf(c);
-         return Run(a, a.SetName("NEWNAME"), e);
-     },
-     [](const rqdxemu::Controller& c) { return c.arrayDrives[0].name == "NEWNAME"; }},
-    {"array pool access", 0, [](Test&, CController& c, std::uint32_t& e) {
-         CArrayDrive& a = ArrayOf(c);
-         return Run(a, a.SetHotFixPoolAccess(true), e);
-     },
-     [](const rqdxemu::Controller& c) { return c.arrayDrives[0].poolAccess; }},
     {"dedicated hot fix", 0, [](Test& t, CController& c, std::uint32_t& e) {
          CArrayDrive& a = ArrayOf(c);
          a.AddComponent(t.LogIndex(3));
@@ -72,11 +64,6 @@ const Change kChanges[] = {
          return ok;
      },
      [](const rqdxemu::Controller& c) { return c.arrayDrives.empty(); }},
-    {"rename mirror", 4, [](Test&, CController& c, std::uint32_t& e) {
-         CMirrorDrive& m = MirrorOf(c);
-         return Run(m, m.SetName("COPIES"), e);
-     },
-     [](const rqdxemu::Controller& c) { return c.mirrorDrives[0].name == "COPIES"; }},
     {"pool hot fix", -1, [](Test& t, CController& c, std::uint32_t& e) {
          CMirrorDrive& m = MirrorOf(c);
          m.AddComponent(t.LogIndex(7));
@@ -90,16 +77,40 @@ const Change kChanges[] = {
      [](const rqdxemu::Controller& c) {
          return std::any_of(c.hostDrives.begin(), c.hostDrives.end(), [](const rqdxemu::HostDrive& h) { return h.drive == 6; });
      }},
-    {"rename logical drive", 6, [](Test&, CController& c, std::uint32_t& e) {
-         CLogDrive& ld = LogOf(c, 6);
-         return Run(ld, ld.SetName("SPARE"), e);
-     },
-     [](const rqdxemu::Controller& c) { return rqdxemu::findLogicalDrive(c, 6)->name == "SPARE"; }},
     {"delete logical drive", -1, [](Test&, CController& c, std::uint32_t& e) {
          CLogDrive& ld = LogOf(c, 6);
          return Run(ld, ld.Remove(false), e);
      },
      [](const rqdxemu::Controller& c) { return rqdxemu::findLogicalDrive(c, 6) == nullptr; }},
+};
+
+// Changes the controller takes without any maintenance lock.
+const Change kFreeChanges[] = {
+    {"rename array", 0, [](Test&, CController& c, std::uint32_t& e) {
+         CArrayDrive& a = ArrayOf(c);
+         return Run(a, a.SetName("NEWNAME"), e);
+     },
+     [](const rqdxemu::Controller& c) { return c.arrayDrives[0].name == "NEWNAME"; }},
+    {"array pool access", 0, [](Test&, CController& c, std::uint32_t& e) {
+         CArrayDrive& a = ArrayOf(c);
+         return Run(a, a.SetHotFixPoolAccess(true), e);
+     },
+     [](const rqdxemu::Controller& c) { return c.arrayDrives[0].poolAccess; }},
+    {"rename mirror", 4, [](Test&, CController& c, std::uint32_t& e) {
+         CMirrorDrive& m = MirrorOf(c);
+         return Run(m, m.SetName("COPIES"), e);
+     },
+     [](const rqdxemu::Controller& c) { return c.mirrorDrives[0].name == "COPIES"; }},
+    {"rename logical drive", 6, [](Test&, CController& c, std::uint32_t& e) {
+         CLogDrive& ld = LogOf(c, 6);
+         return Run(ld, ld.SetName("SPARE"), e);
+     },
+     [](const rqdxemu::Controller& c) { return rqdxemu::findLogicalDrive(c, 6)->name == "SPARE"; }},
+    {"mirror pool access", -1, [](Test&, CController& c, std::uint32_t& e) {
+         CMirrorDrive& m = MirrorOf(c);
+         return Run(m, m.SetHotFixPoolAccess(true), e);
+     },
+     [](const rqdxemu::Controller& c) { return c.mirrorDrives[0].poolAccess; }},
 };
 
 class StrictMode : public Test {};
@@ -127,16 +138,45 @@ TEST_F(StrictMode, TheSameChangeInsideTheConsolesBracketIsMade) {
     }
 }
 
-TEST_F(StrictMode, ALockForAnotherDriveDoesNotCover) {
+// The console's brackets name one drive and change others (a hot fix
+// added under the array's lock, a free drive joining a mirror), so a lock
+// on any drive lets every change pass.
+TEST_F(StrictMode, ALockForAnotherDriveLetsTheChangePass) {
+    for (const Change& k : kChanges) {
+        emulated::Install(StrictWorld());
+        Open();
+        ASSERT_TRUE(C().StartMaintMode(1)) << k.name << " " << std::hex << C().GetError();
+        std::uint32_t error = 0;
+        EXPECT_TRUE(k.make(*this, C(), error)) << k.name << " " << std::hex << error;
+        EXPECT_TRUE(C().StopMaintMode(1));
+        EXPECT_TRUE(k.made(Now().controllers[0])) << k.name;
+    }
+}
+
+TEST_F(StrictMode, NamesAndPoolAccessSwitchesNeedNoLock) {
+    for (const Change& k : kFreeChanges) {
+        emulated::Install(StrictWorld());
+        Open();
+        std::uint32_t error = 0;
+        EXPECT_TRUE(k.make(*this, C(), error)) << k.name << " " << std::hex << error;
+        EXPECT_TRUE(k.made(Now().controllers[0])) << k.name;
+        EXPECT_TRUE(Now().controllers[0].locks.drives.empty()) << k.name;
+    }
+}
+
+TEST_F(StrictMode, AfterTheReleaseChangesAreRefusedAgain) {
     emulated::Install(StrictWorld());
     Open();
     ASSERT_TRUE(C().StartMaintMode(6));
-    CArrayDrive& a = ArrayOf(C());
-    EXPECT_FALSE(a.SetName("OTHER"));
-    EXPECT_EQ(a.GetError(), kIllegalOperation);
+    ASSERT_TRUE(C().StartMaintMode(3));
     EXPECT_TRUE(C().StopMaintMode(6));
-    // Asking is no change: the array still reads its record and pool access.
-    EXPECT_TRUE(a.Refresh()) << std::hex << a.GetError();
+    CLogDrive& ld = LogOf(C(), 6);
+    EXPECT_TRUE(ld.CreateHostDrive(6)) << "the lock on drive 3 is still held " << std::hex << ld.GetError();
+    EXPECT_TRUE(C().StopMaintMode(3));
+    CLogDrive& spare = LogOf(C(), 7);
+    EXPECT_FALSE(spare.Remove(false)) << "no lock is held any more";
+    EXPECT_EQ(spare.GetError(), kIllegalOperation);
+    EXPECT_NE(rqdxemu::findLogicalDrive(Now().controllers[0], 7), nullptr);
 }
 
 TEST_F(StrictMode, WithoutStrictModeNoLockIsNeeded) {
@@ -144,8 +184,13 @@ TEST_F(StrictMode, WithoutStrictModeNoLockIsNeeded) {
     Ctl(w).locks.strict = false;
     emulated::Install(w);
     Open();
-    std::uint32_t error = 0;
-    EXPECT_TRUE(kChanges[0].make(*this, C(), error)) << std::hex << error;
+    for (const Change& k : kChanges) {
+        emulated::Install(w);
+        Open();
+        std::uint32_t error = 0;
+        EXPECT_TRUE(k.make(*this, C(), error)) << k.name << " " << std::hex << error;
+        EXPECT_TRUE(k.made(Now().controllers[0])) << k.name;
+    }
 }
 
 }  // namespace

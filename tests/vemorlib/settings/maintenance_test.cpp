@@ -96,22 +96,31 @@ std::string ResetStatus() {
     return "not sent";
 }
 
-TEST_F(Maintenance, StrictModeRefusesDriveChangesOutsideACoveringLock) {
-    World w = emulated::Preset("default");
-    w.controllers[0].locks.strict = true;
-    CController c = Read(w);
-    c.ResetLogDrives(false);
-    EXPECT_EQ(ResetStatus(), "status=0xFFFA");
-    ASSERT_TRUE(c.StartMaintMode(2));
-    emulated::TakeTrace();
-    c.ResetLogDrives(false);
-    EXPECT_EQ(ResetStatus(), "status=0xFFFA") << "a lock on one drive does not cover all of them";
-    c.StopMaintMode(2);
-    ASSERT_TRUE(c.StartMaintMode(-1));
-    emulated::TakeTrace();
-    EXPECT_TRUE(c.ResetLogDrives(false)) << std::hex << c.GetError();
-    EXPECT_EQ(ResetStatus(), "status=0x0001");
-    c.StopMaintMode(-1);
+// Strict mode refuses a drive change only while no maintenance lock at all
+// is held: a lock on one drive lets a change of all of them pass.
+TEST_F(Maintenance, StrictModeRefusesDriveChangesWhileNoLockIsHeld) {
+    struct Row {
+        const char* preset;
+        int lock;  // the drive locked first; -2 none
+        const char* status;
+    };
+    const Row rows[] = {
+        {"default", -2, "status=0xFFFA"}, {"default", 2, "status=0x0001"}, {"default", -1, "status=0x0001"},
+        {"legacy", -2, "status=0xFFFA"},  {"legacy", -1, "status=0x0001"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.preset) + " lock " + std::to_string(r.lock));
+        World w = emulated::Preset(r.preset);
+        w.controllers[0].locks.strict = true;
+        CController c = Read(w);
+        if (r.lock != -2) {
+            ASSERT_TRUE(c.StartMaintMode(r.lock)) << std::hex << c.GetError();
+        }
+        emulated::TakeTrace();
+        c.ResetLogDrives(false);
+        EXPECT_EQ(ResetStatus(), r.status);
+        if (r.lock != -2) c.StopMaintMode(r.lock);
+    }
 }
 
 TEST_F(Maintenance, ExclusiveAccessNests) {
@@ -138,10 +147,51 @@ TEST_F(Maintenance, TheEnclosureLockNeedsFirmwareAbove2_32_00) {
     CController c = Read(emulated::Preset("default"));
     ASSERT_TRUE(c.LockEnclosureConfig()) << std::hex << c.GetError();
     EXPECT_TRUE(settings::Current().controllers[0].locks.enclosure);
-    EXPECT_FALSE(c.LockEnclosureConfig()) << "held already";
-    EXPECT_EQ(c.GetError(), 0x0100FFFAu);
     EXPECT_TRUE(c.UnlockEnclosureConfig());
     EXPECT_FALSE(settings::Current().controllers[0].locks.enclosure);
+}
+
+// A change that takes the enclosure lock inside another change's bracket
+// sends nothing; only the outermost lock and release reach the controller.
+TEST_F(Maintenance, TheEnclosureLockNests) {
+    const std::vector<std::string> lockSteps = {"op:20026", "op:20027"};
+    struct Row {
+        const char* call;  // L lock, U unlock
+        std::vector<std::string> sent;
+        bool held;  // the controller's lock afterwards
+        std::uint32_t nesting;
+    };
+    const Row rows[] = {
+        {"L", {"op:20026"}, true, 1}, {"L", {}, true, 2},  {"L", {}, true, 3},
+        {"U", {}, true, 2},           {"U", {}, true, 1},  {"U", {"op:20027"}, false, 0},
+        {"U", {"op:20027"}, false, 0},  // a release of nothing held still succeeds
+        {"L", {"op:20026"}, true, 1}, {"U", {"op:20027"}, false, 0},
+    };
+    CController c = Read(emulated::Preset("default"));
+    int step = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE("step " + std::to_string(step++) + " " + r.call);
+        const bool lock = r.call[0] == 'L';
+        EXPECT_TRUE(lock ? c.LockEnclosureConfig() : c.UnlockEnclosureConfig()) << std::hex << c.GetError();
+        EXPECT_EQ(c.GetError(), 0u);
+        EXPECT_EQ(StepsAmong(lockSteps), r.sent);
+        EXPECT_EQ(settings::Current().controllers[0].locks.enclosure, r.held);
+        EXPECT_EQ(c.GetEnclosureLockNesting(), r.nesting);
+    }
+}
+
+TEST_F(Maintenance, ARefusedEnclosureLockIsNotCountedAsHeld) {
+    World w = emulated::Preset("default");
+    w.controllers[0].locks.enclosure = true;  // another program holds it
+    CController c = Read(w);
+    EXPECT_FALSE(c.LockEnclosureConfig());
+    EXPECT_EQ(c.GetError(), 0x0100FFFAu);
+    EXPECT_EQ(c.GetEnclosureLockNesting(), 0u);
+    settings::Change([](World& now) { now.controllers[0].locks.enclosure = false; });
+    ASSERT_TRUE(c.LockEnclosureConfig()) << "the next lock asks the controller again";
+    EXPECT_EQ(StepsAmong({"op:20026"}), (std::vector<std::string>{"op:20026", "op:20026"}));
+    EXPECT_TRUE(settings::Current().controllers[0].locks.enclosure);
+    EXPECT_TRUE(c.UnlockEnclosureConfig());
 }
 
 }  // namespace
