@@ -5,8 +5,10 @@
 #include <rqdx/records/controller_record.h>
 #include <vemorlib/controller.h>
 
+#include "adrive.h"
 #include "console_options.h"
 #include "frame.h"
+#include "ldrive.h"
 #include "messages.h"
 #include "my_menu.h"
 
@@ -23,8 +25,8 @@ const ScreenEntry kScreens[] = {
     {0, nullptr},   // host drives
     {1, nullptr},   // controller settings
     {2, nullptr},   // physical devices
-    {3, nullptr},   // logical drives
-    {4, nullptr},   // array drives
+    {3, [](CController* c) { SetupLogicalDrives(c); }},
+    {4, [](CController* c) { SetupArrayDrives(c); }},
     {5, nullptr},   // Save Information
     {7, nullptr},   // statistics
     {8, nullptr},   // events

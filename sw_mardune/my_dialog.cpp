@@ -177,6 +177,8 @@ void MBoxBusyOn(const char* text, int isError) {
 
 void MBoxBusyOff() { CloseOpenBox(); }
 
+const char* BusyBoxText() { return MyGetMessage("M2000"); }
+
 int MBoxCertainKey(const char* text, const int* keys, int isError, int centred) {
     CloseOpenBox();
     return ShowConsoleBox(text, MessageSet(isError), centred, keys);

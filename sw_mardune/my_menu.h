@@ -368,6 +368,18 @@ int MBoxYesNo(const char* text, int isError);
 // A box that stays while the console works; closes an open busy box first.
 void MBoxBusyOn(const char* text, int isError);
 void MBoxBusyOff();
+// The text of the busy box the console shows while the controller works:
+// "M2000" ("Processing input/command. Please wait...").
+const char* BusyBoxText();
+// Runs call under that busy box, which is closed again before the result
+// is returned.
+template <class Call>
+auto UnderBusyBox(Call call) {
+    MBoxBusyOn(BusyBoxText(), 0);
+    auto result = call();
+    MBoxBusyOff();
+    return result;
+}
 // Waits for one of keys (ending with 0); the key, or -1 when the box cannot
 // be shown.
 int MBoxCertainKey(const char* text, const int* keys, int isError, int centred);

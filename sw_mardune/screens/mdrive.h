@@ -1,0 +1,28 @@
+// The mirror (RAID-1) drive pieces every drive screen shares: what a mirror
+// belongs to, its maintenance-mode bracket, its component list, and the
+// mirror's name as its first component keeps it.
+#pragma once
+
+#include <cstddef>
+
+class CController;
+class CMirrorDrive;
+
+// "Array %d" for a mirror inside an array drive, else "Host  %d" with its
+// first host drive, else nothing; into ScratchPad.
+const char* GetMdrParent(CController* controller, const CMirrorDrive* mirror);
+// The controller's maintenance mode for the mirror's first host drive, or
+// for all drives when allDrives is non-zero or it has none; a refusal shows
+// "M5042" and gives false.
+bool MdrStartMaintMode(CMirrorDrive* mirror, int allDrives);
+// Leaves that mode again; true.
+bool MdrStopMaintMode(CMirrorDrive* mirror, int allDrives);
+// The components (and the pool hot fix drives when the mirror may use the
+// pool), until Escape. 1.
+int ViewMDriveComponents(CController* controller, CMirrorDrive* mirror);
+
+// The mirror's name: the head name in its first component's drive
+// information, which the controller does not terminate at its eight
+// characters; empty when the mirror has no first component.
+inline constexpr std::size_t kHeadNameSize = 9;
+void MdrHeadName(const CMirrorDrive& mirror, char (&name)[kHeadNameSize]);
