@@ -36,7 +36,6 @@ constexpr std::uint8_t kClusterFromMinor = 30;
 constexpr std::uint8_t kLargeStripeFromMinor = 24;
 constexpr std::uint8_t kSendCreateFromMinor = 19;
 constexpr std::uint32_t kDestructiveVersion = 0x180002;
-constexpr std::uint32_t kReservedMinimumVersion = 0x1F0000;
 constexpr int kDestructiveBit = 0x80;
 
 // Tags of MenuFixHostSize and MenuADriveType.
@@ -369,35 +368,6 @@ void ReadDriveLists(CController& c) {
     UnderBusyBox([&] { return c.RefreshDrives(); });
 }
 
-// Asks the size the new array is to use; P when the answer cannot be had.
-std::uint64_t AskArraySize(long low, long high, long proposed) {
-    CWinput input(&MenuDriveSize);
-    char prompt[kScratchPadSize];
-    FormatBuffer(prompt, MenuDriveSize.prompt, low, high);
-    if (!input.IsValid() || !input.SetUp(prompt, nullptr, 0)) {
-        MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
-        return static_cast<std::uint64_t>(proposed);
-    }
-    // No number fits between bounds that cross: the proposal stands.
-    if (low > high) return static_cast<std::uint64_t>(proposed);
-    for (;;) {
-        char text[32];
-        FormatBuffer(text, "%ld", proposed);
-        if (!input.Do(text)) return static_cast<std::uint64_t>(proposed);
-        if (input.GetLastKey() != kKeyEnter) continue;
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && value >= low && value <= high) return static_cast<std::uint64_t>(value);
-    }
-}
-
-long LeastArraySize(const CController& c) {
-    if (LowVersion(c) < kReservedMinimumVersion) return 1;
-    const std::uint32_t reserved =
-        le::get32(c.GetInfoArea(), ControllerInfoArea::kControllerRecord + rqdx::controllerrecord::kReservedArea);
-    return static_cast<long>(reserved >> 20) + 1;
-}
-
 // Sends the array's creation, asks its size and finishes it. The result of
 // the last creation call.
 bool SendArrayCreation(CController& c, CLogDrive& master, int level, std::uint32_t stripe, int* number) {
@@ -415,8 +385,14 @@ bool SendArrayCreation(CController& c, CLogDrive& master, int level, std::uint32
     std::uint64_t largest = 0, proposed = 0;
     if (master.GetArrayCapacity(&largest, &proposed)) {
         const long high = static_cast<long>(largest >> 11), now = static_cast<long>(proposed >> 11);
-        const std::uint64_t chosen = AskArraySize(LeastArraySize(c), high, now);
-        if (chosen != static_cast<std::uint64_t>(now) && !master.SetArrayCapacity(chosen * 2048))
+        const long low = LeastDriveSizeMb(c);
+        // No number fits between bounds that cross: the proposal stands.
+        long chosen = low > high ? now : AskDriveSizeMb(low, high, now, false);
+        if (chosen < 0) {
+            MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
+            chosen = now;
+        }
+        if (chosen != now && !master.SetArrayCapacity(static_cast<std::uint64_t>(chosen) * 2048))
             Error(master.GetError());
     } else {
         Error(master.GetError());

@@ -413,39 +413,6 @@ const char* TypeWord(int type) {
     return type == kLdrTypeSingle ? "SINGLE" : type == kLdrTypeChain ? "CHAINING" : "STRIPING";
 }
 
-// Reads a number of MB from low to high, starting with and defaulting to
-// current (Escape); text that is not a number counts as above high. false
-// when the input field could not be made.
-bool AskDriveSize(long low, long high, long current, long* chosen) {
-    CWinput input(&MenuDriveSize);
-    char prompt[kScratchPadSize];
-    FormatBuffer(prompt, MenuDriveSize.prompt, low, high);
-    if (!input.IsValid() || !input.SetUp(prompt, nullptr, 0)) return false;
-    for (;;) {
-        char text[32];
-        FormatBuffer(text, "%ld", current);
-        if (!input.Do(text) || input.GetLastKey() != kKeyEnter) {
-            *chosen = current;
-            return true;
-        }
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        const bool number = end != text && *end == '\0';
-        if (number && value >= low && value <= high) {
-            *chosen = value;
-            return true;
-        }
-    }
-}
-
-// The controller's least drive size in MB: its reserved area and one more.
-long LeastDriveSize(const CController& c) {
-    if (LowVersion(c) <= kReservedMinimumVersion) return 1;
-    const std::uint32_t reserved =
-        le::get32(c.GetInfoArea(), ControllerInfoArea::kControllerRecord + rqdx::controllerrecord::kReservedArea);
-    return static_cast<long>(reserved >> 20) + 1;
-}
-
 // Sends the create request, asks the size and names the new drive. A failed
 // step leaves its word on the error display; the drive lists are then read
 // again, so that no builder keeps the disks of a creation that did not come.
@@ -466,8 +433,11 @@ void SendCreation(CController& c, int type) {
     std::uint32_t maximum = 0, current = 0;
     if (builder.GetCapacity(&maximum, &current)) {
         const long high = static_cast<long>(maximum / 2048), now = static_cast<long>(current / 2048);
-        long chosen = now;
-        if (!AskDriveSize(LeastDriveSize(c), high, now, &chosen)) MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
+        long chosen = AskDriveSizeMb(LeastDriveSizeMb(c), high, now, true);
+        if (chosen < 0) {
+            MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
+            chosen = now;
+        }
         if (chosen != now && !builder.SetCapacity(static_cast<std::uint32_t>(chosen) * 2048))
             Error(builder.GetError());
     } else {
@@ -481,6 +451,32 @@ void SendCreation(CController& c, int type) {
 }
 
 }  // namespace
+
+long AskDriveSizeMb(long low, long high, long proposed, bool escapeKeeps) {
+    CWinput input(&MenuDriveSize);
+    char prompt[kScratchPadSize];
+    FormatBuffer(prompt, MenuDriveSize.prompt, low, high);
+    if (!input.IsValid() || !input.SetUp(prompt, nullptr, 0)) return -1;
+    for (;;) {
+        char text[32];
+        FormatBuffer(text, "%ld", proposed);
+        if (!input.Do(text)) return proposed;
+        if (input.GetLastKey() != kKeyEnter) {
+            if (escapeKeeps) return proposed;
+            continue;
+        }
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && value >= low && value <= high) return value;
+    }
+}
+
+long LeastDriveSizeMb(const CController& controller) {
+    if (LowVersion(controller) <= kReservedMinimumVersion) return 1;
+    const std::uint32_t reserved = le::get32(controller.GetInfoArea(), ControllerInfoArea::kControllerRecord +
+                                                                           rqdx::controllerrecord::kReservedArea);
+    return static_cast<long>(reserved >> 20) + 1;
+}
 
 int CreateLogicalDrive(CController* controller, int count, const int* diskIndexes) {
     if (controller == nullptr || count <= 0 || diskIndexes == nullptr) return 0;

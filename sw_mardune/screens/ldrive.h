@@ -37,6 +37,16 @@ int LdrStartMaintMode(CLogDrive* drive, int all);
 // Leaves the mode LdrStartMaintMode entered; 1.
 int LdrStopMaintMode(CLogDrive* drive, int all);
 
+// A drive size in MB from low to high, asked in the drive-size field that
+// starts with proposed each time; a value out of range, or text that is not
+// a number, is asked again, and so is Escape unless escapeKeeps (then the
+// proposal stands). The proposal when the field cannot be shown, -1 when it
+// cannot be made.
+long AskDriveSizeMb(long low, long high, long proposed, bool escapeKeeps);
+// The least size of a new drive: 1 MB, or from firmware x.31 on the
+// controller's reserved area and 1 MB more.
+long LeastDriveSizeMb(const CController& controller);
+
 // ---- the choices the screens offer, for the screens and their tests ----
 
 // The free disks a new logical drive may be made of, as physical-device
