@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "records/array_record.h"
 #include "records/config_block.h"
 
 namespace rqdxemu::preset {
@@ -22,6 +23,13 @@ std::uint64_t memberCapacity(const Controller& c, const std::vector<std::uint16_
         for (const auto& ld : c.logicalDrives)
             if (ld.number == m) smallest = std::min(smallest, ld.capacity);
     return members.empty() ? 0 : smallest;
+}
+
+std::uint64_t topmostCapacity(const Controller& c, std::uint16_t number) {
+    if (const ArrayDrive* a = findArrayDrive(c, number)) return a->capacity;
+    if (const MirrorDrive* m = findMirrorDrive(c, number)) return m->capacity;
+    if (const LogicalDrive* ld = findLogicalDrive(c, number)) return ld->capacity;
+    return 0;
 }
 
 }  // namespace
@@ -78,6 +86,15 @@ void addDevice(Controller& c, std::uint8_t channel, PhysicalDevice device) {
     sortDevices(ch);
 }
 
+void addDisks(Controller& c, std::uint8_t channel, const DiskModel& model, const std::vector<std::uint8_t>& targets) {
+    for (std::uint8_t t : targets) {
+        char serial[24];
+        std::snprintf(serial, sizeof serial, "%s%04X%X%02u", model.serialPrefix,
+                      static_cast<unsigned>(c.serialNumber & 0xFFFF), channel, t);
+        addDevice(c, channel, makeDisk(t, model.vendor, model.product, model.capacity, serial));
+    }
+}
+
 void addDiskDrive(Controller& c, std::uint16_t number, DeviceRef disk) {
     PhysicalDevice* d = findDevice(c, disk);
     LogicalDrive ld;
@@ -89,41 +106,78 @@ void addDiskDrive(Controller& c, std::uint16_t number, DeviceRef disk) {
     c.logicalDrives.push_back(ld);
 }
 
-void addArray(Controller& c, std::uint8_t raidLevel, const std::vector<std::uint16_t>& members) {
+void addDiskDrives(Controller& c, std::uint16_t first, std::uint8_t channel, const std::vector<std::uint8_t>& targets) {
+    for (std::uint8_t t : targets) addDiskDrive(c, first++, DeviceRef{channel, t, 0});
+}
+
+void addMultiDiskDrive(Controller& c, std::uint16_t number, LogicalKind kind, std::uint8_t channel,
+                       const std::vector<std::uint8_t>& targets) {
+    LogicalDrive ld;
+    ld.number = number;
+    ld.kind = kind;
+    std::uint64_t smallest = UINT64_MAX, sum = 0;
+    for (std::uint8_t t : targets) {
+        const DeviceRef ref{channel, t, 0};
+        ld.members.push_back(ref);
+        if (PhysicalDevice* d = findDevice(c, ref)) {
+            d->owner = number;
+            smallest = std::min(smallest, d->capacity);
+            sum += d->capacity;
+        }
+    }
+    ld.capacity = kind == LogicalKind::chain ? sum : targets.empty() ? 0 : smallest * targets.size();
+    c.logicalDrives.push_back(ld);
+}
+
+void addPoolHotFix(Controller& c, std::uint16_t number, DeviceRef disk) {
+    addDiskDrive(c, number, disk);
+    c.logicalDrives.back().hotFix = true;
+}
+
+ArrayDrive& addArray(Controller& c, std::uint8_t raidLevel, const std::vector<std::uint16_t>& members) {
     ArrayDrive a;
     a.number = members.front();
     a.raidLevel = raidLevel;
     a.members = members;
+    a.componentStates.assign(members.size(), 0);
     a.identification = c.serialNumber ^ (0x5A000000u | a.number);
-    const std::uint64_t each = memberCapacity(c, members);
-    const std::uint64_t n = members.size();
-    a.capacity = raidLevel == 0 ? each * n : raidLevel == 10 ? each * n / 2 : each * (n - 1);
+    a.capacity = arrayrecord::possibleCapacity(c, raidLevel, members);
     char name[16];
     std::snprintf(name, sizeof name, "RAID%u", raidLevel);
     a.name = name;
     c.arrayDrives.push_back(a);
+    return c.arrayDrives.back();
 }
 
-void addMirror(Controller& c, const std::vector<std::uint16_t>& components) {
+void addDedicatedHotFix(Controller& c, std::uint16_t array, std::uint16_t number, DeviceRef disk) {
+    addDiskDrive(c, number, disk);
+    if (ArrayDrive* a = findArrayDrive(c, array)) a->hotFixes.push_back(number);
+}
+
+MirrorDrive& addMirror(Controller& c, const std::vector<std::uint16_t>& components) {
     MirrorDrive m;
     m.number = components.front();
     m.components = components;
     m.capacity = memberCapacity(c, components);
     m.name = "MIRROR";
     c.mirrorDrives.push_back(m);
+    return c.mirrorDrives.back();
 }
 
-void addHostDrive(Controller& c, std::uint16_t number) {
-    HostDrive h;
-    h.number = number;
-    h.drive = number;
-    if (const ArrayDrive* a = findArrayDrive(c, number))
-        h.capacity = a->capacity;
-    else if (const MirrorDrive* m = findMirrorDrive(c, number))
-        h.capacity = m->capacity;
-    else if (const LogicalDrive* ld = findLogicalDrive(c, number))
-        h.capacity = ld->capacity;
-    c.hostDrives.push_back(h);
+void addHostDrive(Controller& c, std::uint16_t number) { splitIntoHostDrives(c, {number}); }
+
+void splitIntoHostDrives(Controller& c, const std::vector<std::uint16_t>& numbers) {
+    if (numbers.empty()) return;
+    const std::uint16_t drive = numbers.front();
+    const std::uint64_t whole = topmostCapacity(c, drive), part = whole / numbers.size();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        HostDrive h;
+        h.number = numbers[i];
+        h.drive = drive;
+        h.start = part * i;
+        h.capacity = i + 1 == numbers.size() ? whole - h.start : part;
+        c.hostDrives.push_back(h);
+    }
 }
 
 void brandAsMaker(Controller& c) {
@@ -169,6 +223,19 @@ void addFaultBusEnclosure(Controller& c, std::uint8_t channel, const std::string
 void setDefaultConfigBlocks(Controller& c) {
     c.config1 = configblock::defaults(c);
     c.config2 = c.config1;
+}
+
+Controller wideSataController() {
+    Controller c = makeController("RX-4810SA", 0x00D70233, {2, 42, 1, 0x112}, 256);
+    setPciSlot(c, {2, 1, 0x0301, 0x4810, 10});
+    brandForKelda(c);
+    for (int i = 0; i < 4; ++i) addChannel(c, kChannelSata, kBusTypeSataSinglePort, 1);
+    addDevice(c, 0, makeDisk(0, "MERIDIAN", "MS2500AS", k250GB, "MS25S00"));
+    addDevice(c, 1, makeDisk(0, "MERIDIAN", "MS2500AS", k250GB, "MS25S01"));
+    addDevice(c, 2, makeDisk(0, "MERIDIAN", "MS5000AS", k500GB, "MS50S02"));
+    addDiskDrive(c, 0, {0, 0, 0});
+    addHostDrive(c, 0);
+    return c;
 }
 
 World worldOf(std::vector<Controller> controllers) {

@@ -37,12 +37,41 @@ Channel& addChannel(Controller& c, std::uint8_t type, std::uint8_t busType, std:
 PhysicalDevice makeDisk(std::uint8_t target, const std::string& vendor, const std::string& product,
                         std::uint64_t capacity, const std::string& serial);
 void addDevice(Controller& c, std::uint8_t channel, PhysicalDevice device);
+
+// A disk model as its maker sells it; the disks of one model differ by
+// serial number only.
+struct DiskModel {
+    const char* vendor;
+    const char* product;
+    std::uint64_t capacity;  // sectors
+    const char* serialPrefix;
+};
+inline constexpr DiskModel kKestrel18{"KESTREL", "KS1807LW", k18GB, "1KL"};
+inline constexpr DiskModel kKestrel36{"KESTREL", "KS3607LW", k36GB, "3KL"};
+inline constexpr DiskModel kTallis73{"TALLIS", "TL7300UW", k73GB, "TL73"};
+inline constexpr DiskModel kMeridian146{"MERIDIAN", "MD14600LW", k146GB, "MD146"};
+// Disks of the model at the targets of a channel; their serial numbers name
+// the controller, the channel and the target.
+void addDisks(Controller& c, std::uint8_t channel, const DiskModel& model, const std::vector<std::uint8_t>& targets);
 // A logical drive of one disk that the drive now owns.
 void addDiskDrive(Controller& c, std::uint16_t number, DeviceRef disk);
-void addArray(Controller& c, std::uint8_t raidLevel, const std::vector<std::uint16_t>& members);
-void addMirror(Controller& c, const std::vector<std::uint16_t>& components);
+// Logical drives of one disk each, numbered from `first`, over the targets of a channel.
+void addDiskDrives(Controller& c, std::uint16_t first, std::uint8_t channel, const std::vector<std::uint8_t>& targets);
+// A logical drive over several disks of a channel: striped (RAID-0) or chained.
+void addMultiDiskDrive(Controller& c, std::uint16_t number, LogicalKind kind, std::uint8_t channel,
+                       const std::vector<std::uint8_t>& targets);
+// A drive of one disk given to the controller's hot-fix pool.
+void addPoolHotFix(Controller& c, std::uint16_t number, DeviceRef disk);
+// An array drive over logical drives (RAID-0, 4, 5) or mirror drives (RAID-10).
+ArrayDrive& addArray(Controller& c, std::uint8_t raidLevel, const std::vector<std::uint16_t>& members);
+// A drive of one disk that serves the array alone as its hot fix.
+void addDedicatedHotFix(Controller& c, std::uint16_t array, std::uint16_t number, DeviceRef disk);
+MirrorDrive& addMirror(Controller& c, const std::vector<std::uint16_t>& components);
 // A host drive over the whole of the topmost drive of the same number.
 void addHostDrive(Controller& c, std::uint16_t number);
+// Host drives that share the topmost drive of the first number in equal
+// parts, in the order given: the first keeps the drive's number.
+void splitIntoHostDrives(Controller& c, const std::vector<std::uint16_t>& numbers);
 // The maker's own controllers, with the maker's edition id as their PCI
 // device id, and controllers built for Kelda; both name their firm in the
 // controller record and in their edition source record.
@@ -59,6 +88,9 @@ void addFaultBusEnclosure(Controller& c, std::uint8_t channel, const std::string
                           std::uint8_t slots);
 // Both configuration blocks as the controller's defaults make them.
 void setDefaultConfigBlocks(Controller& c);
+// A SATA controller of firmware 2.42, which exchanges the wide drive lists:
+// four single-port channels, three disks, one drive with a host drive on it.
+Controller wideSataController();
 // A world of the given controllers, each with its default configuration blocks.
 World worldOf(std::vector<Controller> controllers);
 

@@ -4,8 +4,14 @@ namespace rqdxemu {
 
 namespace {
 constexpr PresetInfo kPresets[] = {
-    {"default", "two controllers: SCSI with a RAID-5 array, a mirror and free disks; SATA with wide firmware",
+    {"default",
+     "two controllers that open the main menu: SCSI with arrays of RAID-0, 5 and 10, mirrors, a chain, hot fixes, "
+     "free disks and a SAF-TE enclosure; SATA with wide firmware",
      buildDefaultPreset},
+    {"gate",
+     "the firmware gate: controller 0 (firmware 2.32) is offered the firmware update instead of its menus; "
+     "controller 1 is SATA with wide firmware",
+     buildGatePreset},
     {"single", "one controller, one SCSI channel, three free disks", buildSinglePreset},
     {"empty", "a driver without controllers", buildEmptyPreset},
     {"wide", "one controller of firmware 2.42 (the wide drive lists): two SATA channels and a Fibre Channel loop",

@@ -21,6 +21,7 @@ const PresetInfo* findPreset(std::string_view name);
 World buildPreset(std::string_view name);
 
 World buildDefaultPreset();
+World buildGatePreset();
 World buildSinglePreset();
 World buildEmptyPreset();
 World buildWidePreset();

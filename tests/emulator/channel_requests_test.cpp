@@ -21,7 +21,7 @@ class ChannelRequests : public EmulatorTest {
 protected:
     void SetUp() override {
         EmulatorTest::SetUp();
-        setPreset("default");  // controller 0: two SCSI channels, narrow; controller 1: four SATA, wide
+        setPreset("gate");  // controller 0: two SCSI channels, narrow; controller 1: four SATA, wide
     }
 };
 
@@ -105,7 +105,7 @@ TEST(ChannelRules, DeviceValuesNeedSmallChannelNumbersAndLuns) {
         {"host drive 256", [](World& w) { w.controllers[0].hostDrives[0].number = 256; }, "above 255"},
     };
     for (const auto& r : rules) {
-        World w = buildPreset("default");
+        World w = buildPreset("gate");
         ASSERT_EQ(checkWorld(w), "");
         r.change(w);
         EXPECT_NE(checkWorld(w).find(r.message), std::string::npos) << r.what << ": " << checkWorld(w);

@@ -32,7 +32,7 @@ std::string nameAt(const std::vector<std::uint8_t>& b, std::size_t offset) {
 }
 
 TEST_F(DriveInfo, CurrentLayoutCarriesTheDrivesState) {
-    World w = buildPreset("default");
+    World w = buildPreset("gate");
     Controller& c = w.controllers[0];
     findLogicalDrive(c, 3)->name = "DATA0003";  // 8 long: no terminator
     findLogicalDrive(c, 3)->removable = true;
@@ -79,7 +79,7 @@ TEST_F(DriveInfo, KindTravelsShifted) {
         {LogicalKind::chain, LogicalState::missing, 48u << 12},
     };
     for (const auto& k : cases) {
-        World w = buildPreset("default");
+        World w = buildPreset("gate");
         findLogicalDrive(w.controllers[0], 0)->kind = k.kind;
         findLogicalDrive(w.controllers[0], 0)->state = k.state;
         setWorld(w);
@@ -113,7 +113,7 @@ TEST_F(DriveInfo, Version262UsesTheOldLayout) {
 }
 
 TEST_F(DriveInfo, AnUnknownDriveIsRefusedAndTheBufferLeftAlone) {
-    setPreset("default");
+    setPreset("gate");
     for (std::uint32_t drive : {9u, 0xFFFFu, 0x10003u}) {
         CommandResult r;
         const auto b = ask(drive, &r);
@@ -123,7 +123,7 @@ TEST_F(DriveInfo, AnUnknownDriveIsRefusedAndTheBufferLeftAlone) {
 }
 
 TEST_F(DriveInfo, AShortBufferGetsOnlyWhatItHolds) {
-    setPreset("default");
+    setPreset("gate");
     CommandResult r;
     const auto b = ask(0, &r, 20);
     EXPECT_EQ(r.status, kStatusSuccess);

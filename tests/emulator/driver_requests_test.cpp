@@ -28,7 +28,7 @@ TEST_F(DriverRequests, ControllerCountFollowsThePreset) {
     const struct {
         const char* preset;
         std::uint32_t count;
-    } cases[] = {{"empty", 0}, {"single", 1}, {"default", 2}, {"wide", 1}, {"old", 1}};
+    } cases[] = {{"empty", 0}, {"single", 1}, {"gate", 2}, {"wide", 1}, {"old", 1}};
     for (const auto& c : cases) {
         setPreset(c.preset);
         Device d(state_);
@@ -37,7 +37,7 @@ TEST_F(DriverRequests, ControllerCountFollowsThePreset) {
 }
 
 TEST_F(DriverRequests, DriverValueAnswersFourBytesAfterTheControllerByte) {
-    World w = buildPreset("default");
+    World w = buildPreset("gate");
     w.controllers[1].driverValues.push_back({3, 0x11223344});
     setWorld(w);
     Device d(state_);
@@ -58,7 +58,7 @@ TEST_F(DriverRequests, DriverValueAnswersFourBytesAfterTheControllerByte) {
 }
 
 TEST_F(DriverRequests, BusInformationFillsTheNamedOffsets) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     std::uint8_t r[rqdx::businfo::kSize];
     std::memset(r, 0xAA, sizeof r);
@@ -94,7 +94,7 @@ std::array<std::uint8_t, rqdx::hotplug::kListSize> hotPlugBlock(std::uint16_t co
 }
 
 TEST_F(DriverRequests, HotPlugListsAndEntriesAreRecordedAndBalanced) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     auto list = hotPlugBlock(0, 1, {0, 3});
     ASSERT_EQ(d.call(rqdx::hotplug::kListRequest, list.data()), 0);
@@ -120,7 +120,7 @@ TEST_F(DriverRequests, HotPlugListsAndEntriesAreRecordedAndBalanced) {
 }
 
 TEST_F(DriverRequests, HotPlugRequestsThatCannotBeReadAreRefused) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     auto ok = hotPlugBlock(0, 1, {0});
     EXPECT_EQ(d.call(rqdx::kIoctlHotPlug, ok.data()), EINVAL) << "a bare code names no form";
@@ -135,7 +135,7 @@ TEST_F(DriverRequests, HotPlugRequestsThatCannotBeReadAreRefused) {
 }
 
 TEST_F(DriverRequests, ConfigurationModesPairBeginsWithEnds) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     ASSERT_EQ(announceConfigMode(d, 0, 3, 1, 120, 5), 0);  // drive 5 locked
     ASSERT_EQ(announceConfigMode(d, 0, 1, 1, 120, 0), 0);  // controller locked
@@ -183,7 +183,7 @@ TEST_F(DriverRequests, CacheInformationCarriesTheParameterVersion) {
         const char* preset;
         std::uint16_t controller;
         std::uint32_t version;
-    } cases[] = {{"default", 0, 0x0220}, {"default", 1, 0x022A}, {"old", 0, 262}, {"wide", 0, 0x022A}};
+    } cases[] = {{"gate", 0, 0x0220}, {"gate", 1, 0x022A}, {"old", 0, 262}, {"wide", 0, 0x022A}};
     for (const auto& c : cases) {
         World w = buildPreset(c.preset);
         w.controllers[c.controller].cache.delayedWrite = 0;
@@ -202,7 +202,7 @@ TEST_F(DriverRequests, CacheInformationCarriesTheParameterVersion) {
 }
 
 TEST_F(DriverRequests, ControllerInformationDescribesTheController) {
-    World w = buildPreset("default");
+    World w = buildPreset("gate");
     w.controllers[1].name = "SIXTEEN-LETTERS!";
     setWorld(w);
     Device d(state_);
@@ -233,7 +233,7 @@ TEST_F(DriverRequests, ControllerInformationDescribesTheController) {
 }
 
 TEST_F(DriverRequests, CommandAnswersStopAtTheDataLength) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     std::uint8_t data[12];
     std::memset(data, 0xAA, sizeof data);
@@ -244,7 +244,7 @@ TEST_F(DriverRequests, CommandAnswersStopAtTheDataLength) {
 }
 
 TEST_F(DriverRequests, CommandRecordsTheDriverRefuses) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     std::uint8_t data[36];
     struct Case {
@@ -268,7 +268,7 @@ TEST_F(DriverRequests, CommandRecordsTheDriverRefuses) {
 }
 
 TEST_F(DriverRequests, UnknownOpcodeIsAnsweredWithStatusUnknownOperation) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     std::uint8_t data[4] = {9, 9, 9, 9};
     auto r = commandRecord(0, 0x7777, 0xFFFF, data, sizeof data);
@@ -280,7 +280,7 @@ TEST_F(DriverRequests, UnknownOpcodeIsAnsweredWithStatusUnknownOperation) {
 }
 
 TEST_F(DriverRequests, UnknownRequestCodesAndMissingArgumentsFail) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     std::uint8_t word[4];
     EXPECT_EQ(d.call(0x4A02, word), ENOTTY);

@@ -12,7 +12,7 @@ namespace {
 class Faults : public EmulatorTest {
 protected:
     void withFaults(std::vector<Fault> faults) {
-        World w = buildPreset("default");
+        World w = buildPreset("gate");
         w.faults = std::move(faults);
         setWorld(w);
     }
@@ -85,7 +85,7 @@ TEST_F(Faults, ACommandErrnoFaultComesBeforeTheRecordIsChecked) {
 }
 
 TEST_F(Faults, TheControlProgramAddsAndClearsFaults) {
-    setPreset("default");
+    setPreset("gate");
     Device d(state_);
     ASSERT_EQ(runTool({"--state", state_, "fault", "add", "--ioctl", "0x4A00", "--opcode", "4", "--status", "0xFFFD",
                        "--once"})

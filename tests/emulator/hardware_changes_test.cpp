@@ -14,7 +14,7 @@ std::vector<std::uint16_t> eventNumbers(const World& w) {
 }
 
 TEST(FailDisk, AnArraySurvivesItsFirstLostMemberButNotTheSecond) {
-    World w = buildPreset("default");
+    World w = buildPreset("gate");
     ASSERT_EQ(failDisk(w, 0, {0, 1, 0}, 10), "");
     Controller& c = w.controllers[0];
     EXPECT_EQ(findDevice(c, {0, 1, 0})->state, DeviceState::failed);
@@ -34,14 +34,14 @@ TEST(FailDisk, AnArraySurvivesItsFirstLostMemberButNotTheSecond) {
 }
 
 TEST(FailDisk, AMirrorLosingAComponentIsDegraded) {
-    World w = buildPreset("default");
+    World w = buildPreset("gate");
     ASSERT_EQ(failDisk(w, 0, {1, 0, 0}, 10), "");
     EXPECT_EQ(findMirrorDrive(w.controllers[0], 3)->state, MirrorState::degraded);
     EXPECT_EQ(eventNumbers(w), (std::vector<std::uint16_t>{kEventMirrorFailed}));
 }
 
 TEST(FailDisk, AFreeDiskFailsQuietlyAndBadRequestsAreRefused) {
-    World w = buildPreset("default");
+    World w = buildPreset("gate");
     EXPECT_EQ(failDisk(w, 0, {0, 3, 0}, 10), "");
     EXPECT_EQ(findDevice(w.controllers[0], {0, 3, 0})->state, DeviceState::failed);
     EXPECT_TRUE(w.eventLog.events.empty());

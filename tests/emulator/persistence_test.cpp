@@ -151,7 +151,7 @@ TEST(StateRules, BrokenWorldsAreRefusedWithAReason) {
          "20 data bytes"},
     };
     for (const auto& c : cases) {
-        World w = buildPreset("default");
+        World w = buildPreset("gate");
         c.breakIt(w);
         World out;
         std::string error;

@@ -172,11 +172,11 @@ TEST_F(ConsoleCommandLine, SaveInformationRoad) {
         const char* type;  // the controller type the report names
     };
     const Road roads[] = {
-        {"controller 0, default name", {"-saveinfo"}, "default", "saveinfo.txt", "", 0, "RX-6528RS"},
+        {"controller 0, default name", {"-saveinfo"}, "default", "saveinfo.txt", "", 0, "RX-6536RS"},
         {"a digit names the controller and the file", {"/SAVEINFO1"}, "default", "saveinf1.txt", "", 0, "RX-4810SA"},
         {"two digits: the first counts", {"-saveinfo12"}, "default", "saveinf1.txt", "", 0, "RX-4810SA"},
         {"digit and file name, case kept", {"-saveinfo1:Report.TXT"}, "default", "Report.TXT", "", 0, "RX-4810SA"},
-        {"arguments behind are never read", {"-saveinfo0:a", "-bogus"}, "default", "a", "", 0, "RX-6528RS"},
+        {"arguments behind are never read", {"-saveinfo0:a", "-bogus"}, "default", "a", "", 0, "RX-6536RS"},
         {"a folder that is not there", {"-SaveInfo:lower/Path.txt"}, "default", nullptr,
          "Error while creating lower/Path.txt.\n", 1, nullptr},
         {"an empty file name", {"-saveinfo:"}, "default", nullptr, "Error while creating .\n", 1, nullptr},

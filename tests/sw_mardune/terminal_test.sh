@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the configuration console in a real terminal (a private tmux server)
 # on presets of the emulated controller and checks what the operator sees:
-# the controller list and its keys, the firmware gates, the two forms of the
-# main menu, the quit check with drives still building, the quit question,
-# the interrupt key, the terminal after the end, the maker's edition under
-# the name "zorcon", and the refusal of a terminal too small.
+# the controller list and its keys, the firmware gates, the main menu on
+# every controller of the default world and its two forms, the quit check
+# with drives still building, the quit question, the interrupt key, the
+# terminal after the end, the maker's edition under the name "zorcon", and
+# the refusal of a terminal too small.
 set -u
 console=$(realpath "${1:?usage: terminal_test.sh <mardune> <rqdxemu>}")
 emulator=$(realpath "${2:?usage: terminal_test.sh <mardune> <rqdxemu>}")
@@ -13,8 +14,9 @@ terminal_setup root
 
 default_state=$(preset default)
 
-# --- The controller list and its keys ---------------------------------------
-start list 80 25 "$default_state" "$console"
+# --- The controller list and its keys, and the firmware gate -----------------
+# The gate world's controller 0 runs firmware 2.32 on a level above x.29.
+start list 80 25 "$(preset gate)" "$console"
 if wait_for list "Select Controller"; then
     expect_screen list "No.  Name             Position    Features      Firmware" "the headline"
     expect_screen list " 0   RX-6528RS        [PCI 1/3]   C 0 1 4 5 10  2.32.05-R04A" "controller 0"
@@ -107,12 +109,32 @@ else
     fail "the console did not start" list
 fi
 
+# --- The default world: every controller opens the main menu ---------------
+start world 80 25 "$default_state" "$console"
+if wait_for world "Select Controller"; then
+    expect_screen world " 0   RX-6536RS        [PCI 1/3]   C 0 1 4 5 10  2.36.04-R07C" "controller 0"
+    expect_screen world " 1   RX-4810SA        [PCI 2/1]   C 0 1 4 5 10  2.42.01-R112" "controller 1"
+    rows=("RX-6536RS, RAM: 256 MB SDRAM/ECC, FW: 2.36.04-R07C" "RX-4810SA, RAM: 256 MB SDRAM/ECC, FW: 2.42.01-R112")
+    for n in 0 1; do
+        ((n == 0)) || tm send-keys -t world Down
+        tm send-keys -t world Enter
+        expect_screen world "Express Setup" "controller $n opens the main menu"
+        expect_screen world "${rows[n]}" "controller $n in the prompt line"
+        expect_absent world "cannot be used with this Firmware" "controller $n meets no firmware gate"
+        tm send-keys -t world Escape
+        expect_screen world "Select Controller" "back to the list from controller $n"
+    done
+    quit_yes world
+else
+    fail "the console did not start on the default world" world
+fi
+
 # --- Administrator mode: its layout and the alarm key ------------------------
 admin_state=$(preset default)
 start admin 80 25 "$admin_state" "$console" -zoradmin
 if wait_for admin "Serial No DPM"; then
     expect_screen admin "F10: Toggle Colors, F4: Test Alarm" "the administrator footer"
-    expect_screen admin " 0  RX-6528RS        [PCI 1/3]   C 0 1 4 5 10  2.32.05-R04A  00C41A07  " "serial number in eight digits"
+    expect_screen admin " 0  RX-6536RS        [PCI 1/3]   C 0 1 4 5 10  2.36.04-R07C  00C41A36  " "serial number in eight digits"
     # The emulated controller keeps its alarm setting in the state file.
     alarm_of_0() { grep -o '"audibleAlarm": [a-z]*' "$admin_state" | head -1; }
     expect_alarm() {  # value what

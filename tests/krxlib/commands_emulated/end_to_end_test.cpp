@@ -49,7 +49,7 @@ krxStatus driveInfo(std::uint16_t controller, std::uint16_t drive, std::uint8_t*
 }
 
 TEST_F(EmulatedController, ControllerInformationAndTheWideFlag) {
-    rqdxemu::World w = rqdxemu::buildPreset("default");
+    rqdxemu::World w = rqdxemu::buildPreset("gate");
     start(w);
     for (std::uint16_t n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
@@ -74,7 +74,7 @@ TEST_F(EmulatedController, ControllerInformationAndTheWideFlag) {
 }
 
 TEST_F(EmulatedController, CacheInformationBeginsWithTheParameterVersion) {
-    rqdxemu::World w = rqdxemu::buildPreset("default");
+    rqdxemu::World w = rqdxemu::buildPreset("gate");
     w.controllers[0].cache.delayedWrite = 0;
     start(w);
     std::uint8_t record[krxCacheInfoSize] = {};
@@ -92,7 +92,7 @@ TEST_F(EmulatedController, CacheInformationBeginsWithTheParameterVersion) {
 }
 
 TEST_F(EmulatedController, DriveInformationInTheCurrentLayout) {
-    rqdxemu::World w = rqdxemu::buildPreset("default");
+    rqdxemu::World w = rqdxemu::buildPreset("gate");
     rqdxemu::Controller& c = w.controllers[0];
     rqdxemu::findLogicalDrive(c, 3)->name = "DATA3";
     rqdxemu::findLogicalDrive(c, 3)->removable = true;
@@ -146,7 +146,7 @@ TEST_F(EmulatedController, DriveInformationInTheOldLayout) {
 }
 
 TEST_F(EmulatedController, AnUnknownDriveLeavesTheRecord) {
-    start(rqdxemu::buildPreset("default"));
+    start(rqdxemu::buildPreset("gate"));
     std::uint8_t record[krxDriveInfoSize];
     EXPECT_EQ(driveInfo(0, 9, record), krxControllerStatus(0xFFFE));
     EXPECT_EQ(le::get16(record, rec::kDrive), 9);

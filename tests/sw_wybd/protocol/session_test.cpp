@@ -91,7 +91,7 @@ TEST_F(Session, EveryMessageTypeOfALoggedInUser) {
     reply = c->exchange(wire::command64(session, info));
     EXPECT_EQ(reply.status(), 0);
     EXPECT_EQ(reply.result(), 0u);
-    EXPECT_EQ(nameOf(wire::firstArea(reply, wire::kWideBlockSize)), "RX-6528RS");
+    EXPECT_EQ(nameOf(wire::firstArea(reply, wire::kWideBlockSize)), "RX-6536RS");
 
     reply = c->exchange(wire::simple(wire::Logout, session));
     EXPECT_EQ(reply.status(), 0);

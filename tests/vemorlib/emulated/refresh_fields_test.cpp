@@ -40,8 +40,8 @@ TEST_F(RefreshFields, EachFirmwareBranchNamesItself) {
         int busWhat, busClass, subType;
     };
     const Row rows[] = {
-        {"default", 0, 0, "RX-6528RS", "2.32.05-R04A", "[PCI 1/3]", 0x33, 2, 16, 32, 36, 0},
-        {"default", 1, 0, "RX-4810SA", "2.42.01-R112", "[PCI 2/1]", 0x33, 4, 16, 32, 36, 0},
+        {"gate", 0, 0, "RX-6528RS", "2.32.05-R04A", "[PCI 1/3]", 0x33, 2, 16, 32, 36, 0},
+        {"gate", 1, 0, "RX-4810SA", "2.42.01-R112", "[PCI 2/1]", 0x33, 4, 16, 32, 36, 0},
         {"single", 0, 0, "RX-2120S", "2.32.05-R04A", "[PCI 0/0]", 0x33, 1, 16, 32, 36, 0},
         {"wide", 0, 0, "RX-4820SA", "2.42.01-R112", "[PCI 3/2]", 0x33, 3, 16, 32, 37, 0},
         {"legacy", 0, 0, "RX-1180", "1.18.03-R031", "[PCI 0/9]", 0x31, 1, 16, 32, 34, 255},
@@ -92,7 +92,7 @@ TEST_F(RefreshFields, ChannelsAreNamedByKindAndLetter) {
         std::vector<int> busKinds;
     };
     const Row rows[] = {
-        {"default", {"SCSI-A", "SCSI-B"}, {2, 2}, {12, 10}},
+        {"gate", {"SCSI-A", "SCSI-B"}, {2, 2}, {12, 10}},
         {"wide", {"SATA", "SATA", "FCAL-C"}, {4, 4, 3}, {65, 65, 0}},
         {"sata", {"SATA", "SATA", "SATA", "SATA"}, {4, 4, 4, 4}, {65, 65, 65, 65}},
         {"modern", {"SCSI-A", "SCSI-B", "SCSI-C"}, {2, 2, 2}, {12, 12, 12}},
@@ -140,7 +140,7 @@ TEST_F(RefreshFields, TheModernControllerReportsItsFeatures) {
     CController old = Read(emulated::Preset("legacy"));
     EXPECT_FALSE(old.IsClusterCapable()) << "minor version 18 is not asked";
     EXPECT_FALSE(old.HasFeatureBits());
-    CController plain = Read(emulated::Preset("default"));
+    CController plain = Read(emulated::Preset("gate"));
     EXPECT_FALSE(plain.IsClusterCapable()) << "asked, and the controller says no";
     EXPECT_EQ(plain.GetError(), 0u);
 }

@@ -43,7 +43,7 @@ std::string TraceOfRefresh(std::size_t controllers) {
 class RefreshTrace : public emulated::Test {};
 
 TEST_F(RefreshTrace, EveryPresetAsksInTheRefreshOrder) {
-    const char* const presets[] = {"default", "single", "empty", "wide", "old", "legacy", "modern", "sata"};
+    const char* const presets[] = {"default", "gate", "single", "empty", "wide", "old", "legacy", "modern", "sata"};
     const bool update = std::getenv("REFRESH_UPDATE_GOLDENS") != nullptr;
     for (const char* preset : presets) {
         const rqdxemu::World world = emulated::Preset(preset);

@@ -241,7 +241,7 @@ TEST_F(PhysDrive, SyncRatesByIndex) {
 // ---- deinitialize and lock ----------------------------------------------------
 
 TEST_F(PhysDrive, DeinitializeFreesAFreeDiskOnly) {
-    Use(emulated::Preset("default"));
+    Use(emulated::Preset("gate"));
     CPhysDrive free = Device(1, 3);  // a free disk of channel B
     ASSERT_EQ(free.GetInfo()[dv::kInitialized], 1);
     ASSERT_TRUE(free.Deinitialize()) << std::hex << free.GetError();
@@ -400,14 +400,14 @@ TEST_F(PhysDrive, OwnershipFollowsThePrivateHostDriveOverTheDisk) {
         bool isPrivate, elsewhere;
         std::uint32_t owner;
     };
-    const std::uint32_t self = emulated::Preset("default").controllers[0].serialNumber;
+    const std::uint32_t self = emulated::Preset("gate").controllers[0].serialNumber;
     const Row rows[] = {
         {false, false, false, false, 0},
         {true, false, true, false, self},
         {true, true, true, true, 0},
     };
     for (const Row& r : rows) {
-        World w = emulated::Preset("default");
+        World w = emulated::Preset("gate");
         for (auto& h : w.controllers[0].hostDrives) {
             h.privateLocal = r.privateLocal;
             h.clusterOwned = r.clusterOwned;
@@ -428,7 +428,7 @@ TEST_F(PhysDrive, OwnershipFollowsThePrivateHostDriveOverTheDisk) {
 // ---- enclosure slot ------------------------------------------------------------
 
 TEST_F(PhysDrive, TheSlotBlockNamesTheEnclosureThatHoldsTheDisk) {
-    Use(emulated::Preset("default"));
+    Use(emulated::Preset("gate"));
     CPhysDrive inBay = Device(0, 1);
     const std::uint8_t* block = inBay.GetEnclosureBlock();
     EXPECT_EQ(block[sb::kSlotKind], 1);
@@ -459,7 +459,7 @@ TEST_F(PhysDrive, AProcessorThatAnswersAsASecondClassEnclosureLinksToItself) {
         std::uint32_t link;
     };
     for (const Row& r : {Row{1, 0}, Row{2, 2}}) {
-        World w = emulated::Preset("default");
+        World w = emulated::Preset("gate");
         w.controllers[0].enclosures[0].kind = r.kind;
         Use(w);
         CPhysDrive processor = Device(0, 4);
@@ -471,7 +471,7 @@ TEST_F(PhysDrive, AProcessorThatAnswersAsASecondClassEnclosureLinksToItself) {
 }
 
 TEST_F(PhysDrive, AFailingSlotRequestOnlyMarksTheBlock) {
-    World w = emulated::Preset("default");
+    World w = emulated::Preset("gate");
     w.faults.push_back(emulated::CommandFault(0x20011, 0xFFFD));
     Use(w);
     CPhysDrive d = Device(0, 1);
@@ -484,7 +484,7 @@ TEST_F(PhysDrive, AFailingSlotRequestOnlyMarksTheBlock) {
 // ---- information pages, copies, sector reads ------------------------------------
 
 TEST_F(PhysDrive, InformationPagesAreReadOnceAndNotShared) {
-    Use(emulated::Preset("default"));
+    Use(emulated::Preset("gate"));
     CPhysDrive d = Device(1, 1);
     std::uint32_t size = 0;
     const std::uint8_t* vendor = d.GetInfoItem(1, &size);
@@ -538,7 +538,7 @@ TEST_F(PhysDrive, IdentifyLetsTheDiskShowItself) {
 // ---- samples, inquiry, copies --------------------------------------------------
 
 TEST_F(PhysDrive, SamplesCountElapsedTimeAcrossAWrappedStamp) {
-    Use(emulated::Preset("default"));  // bus class 36: stamps wrap at 0xFFFFFFFF / clock * 8
+    Use(emulated::Preset("gate"));  // bus class 36: stamps wrap at 0xFFFFFFFF / clock * 8
     CPhysDrive d = Device(1, 0);
     std::uint32_t sample[CPhysDrive::kSampleWords] = {1000, 55, 1, 2, 3, 4, 5, 6, 7, 8};
     d.AddStatisticsSample(sample, true);
@@ -580,7 +580,7 @@ TEST_F(PhysDrive, AnInquiryNamesAProcessor) {
 }
 
 TEST_F(PhysDrive, MovesTakeThePagesAlongAndAssignmentsDropTheirOwn) {
-    Use(emulated::Preset("default"));
+    Use(emulated::Preset("gate"));
     CPhysDrive d = Device(1, 1);
     ASSERT_TRUE(d.ReadInfoPages());
     const std::uint8_t* pages = d.GetInfoPages();

@@ -95,11 +95,11 @@ TEST_P(Presets, EveryControllerRescansIntoConsistentLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPresets, Presets,
-                         ::testing::Values("default", "single", "empty", "wide", "old", "legacy", "modern", "sata",
+                         ::testing::Values("default", "gate", "single", "empty", "wide", "old", "legacy", "modern", "sata",
                                            "enclosures"));
 
-TEST_F(Presets, DefaultControllerLinksArrayMirrorAndHostDrives) {
-    Install(rqdxemu::buildPreset("default"));
+TEST_F(Presets, GateControllerLinksArrayMirrorAndHostDrives) {
+    Install(rqdxemu::buildPreset("gate"));
     CController& c = Open(0);
     ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
 

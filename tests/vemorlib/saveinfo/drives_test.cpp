@@ -51,7 +51,7 @@ protected:
 
 // A missing member of an array is written from the controller's list of its disks.
 TEST_F(Drives, AMissingArrayMemberShowsItsDisks) {
-    rqdxemu::World world = emulated::Preset("default");
+    rqdxemu::World world = emulated::Preset("gate");
     rqdxemu::ArrayDrive& array = world.controllers[0].arrayDrives[0];
     array.componentStates = {0, 0x02, 0};
     array.firstFailed = 1;
@@ -81,7 +81,7 @@ TEST_F(Drives, FailedAndInvalidComponents) {
     };
     const Case cases[] = {{0x01, 2, "FAIL/FIRST"}, {0x01, 0, "FAIL"}, {0x04, 2, "INVALID"}, {0x02, 0, "MISSING"}};
     for (const Case& k : cases) {
-        rqdxemu::World world = emulated::Preset("default");
+        rqdxemu::World world = emulated::Preset("gate");
         rqdxemu::ArrayDrive& array = world.controllers[0].arrayDrives[0];
         array.componentStates = {0, 0, k.state};
         array.firstFailed = k.firstFailed;
@@ -99,11 +99,11 @@ TEST_F(Drives, FailedAndInvalidComponents) {
 }
 
 TEST_F(Drives, AnArrayWithoutASectorSizeHasNoCapacityInMb) {
-    rqdxemu::World world = emulated::Preset("default");
+    rqdxemu::World world = emulated::Preset("gate");
     world.controllers[0].arrayDrives[0].sectorSize = 0;
     Read(world);
     EXPECT_EQ(LineWith(LogDrives(), "Capacity:").substr(0, 34 + 7), "Capacity:         --              Status:");
-    world = emulated::Preset("default");
+    world = emulated::Preset("gate");
     world.controllers[0].arrayDrives[0].sectorSize = (1u << 20) + 512;
     Read(world);
     EXPECT_EQ(LineWith(LogDrives(), "Capacity:").substr(0, 34 + 7), "Capacity:         --              Status:");
@@ -113,7 +113,7 @@ TEST_F(Drives, AnArrayWithoutASectorSizeHasNoCapacityInMb) {
 }
 
 TEST_F(Drives, ABuildingMirrorComponentIsInvalid) {
-    rqdxemu::World world = emulated::Preset("default");
+    rqdxemu::World world = emulated::Preset("gate");
     world.controllers[0].mirrorDrives[0].state = rqdxemu::MirrorState::build;
     Read(world);
     const std::vector<std::string> lines = LogDrives();
@@ -123,7 +123,7 @@ TEST_F(Drives, ABuildingMirrorComponentIsInvalid) {
 }
 
 TEST_F(Drives, PoolHotFixDrivesComeLastUnderTheirHeading) {
-    rqdxemu::World world = emulated::Preset("default");
+    rqdxemu::World world = emulated::Preset("gate");
     world.controllers[0].logicalDrives.back().hotFix = true;  // drive 4, the mirror's second
     world.controllers[0].mirrorDrives.clear();
     world.controllers[0].hostDrives.pop_back();
@@ -138,7 +138,7 @@ TEST_F(Drives, PoolHotFixDrivesComeLastUnderTheirHeading) {
 }
 
 TEST_F(Drives, AHighDriveNumberIsShownWithItsMark) {
-    Read(emulated::Preset("default"));
+    Read(emulated::Preset("gate"));
     const CLogDrive& drive = controller_.GetLogDrives()[controller_.FindLogDrive(3)];
     CLogDrive high(0, 0x8005, 0, 0, 0, &controller_, 0);
     (void)drive;
@@ -156,7 +156,7 @@ TEST_F(Drives, SataDisksAreNamedByChannelLetterAndId) {
 }
 
 TEST_F(Drives, PartitionTableStates) {
-    Read(emulated::Preset("default"));
+    Read(emulated::Preset("gate"));
     CHostDrive& drive = controller_.GetHostDrives()[0];
     SectorImage image;
     drive.SetBlocks(&image);
@@ -189,7 +189,7 @@ TEST_F(Drives, PartitionTableStates) {
 }
 
 TEST_F(Drives, AClusterDriveHasNoPartitionTableToShow) {
-    Read(emulated::Preset("default"));
+    Read(emulated::Preset("gate"));
     const CHostDrive& shown = controller_.GetHostDrives()[0];
     HostDriveCluster cluster = shown.GetCluster();
     cluster.clusterWord = 0x1234;
@@ -205,7 +205,7 @@ TEST_F(Drives, HostDriveLinesAndTheClusterFeatureLine) {
     EXPECT_EQ(LineWith(lines, "Trans. Tracking"), "Trans. Tracking   On              Write Through     Off");
     EXPECT_EQ(LineWith(lines, "Drive Number:").substr(0, 34 + 18),
               "Drive Number:     0               Part of Log. Dr.  ");
-    Read(emulated::Preset("default"));
+    Read(emulated::Preset("gate"));
     for (const std::string& line : Lines([this](CReportText& r) { controller_.ReportHostDrives(r); }))
         EXPECT_EQ(line.find("Trans. Tracking"), std::string::npos);
 }

@@ -69,6 +69,6 @@ TEST_P(Golden, CallbackReportIsTheFileReportLineByLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, Golden, ::testing::Values("default", "sata", "modern"));
+INSTANTIATE_TEST_SUITE_P(Presets, Golden, ::testing::Values("default", "gate", "sata", "modern"));
 
 }  // namespace

@@ -36,7 +36,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Commands() {
 class Extended : public settings::Test {};
 
 TEST_F(Extended, ChannelDataWalksEveryChannelEntryAndItem) {
-    const World w = emulated::Preset("default");
+    const World w = emulated::Preset("gate");
     CController c = Read(w);
     ASSERT_TRUE(c.ReadAllChannelData()) << std::hex << c.GetError();
 
@@ -53,7 +53,7 @@ TEST_F(Extended, ChannelDataWalksEveryChannelEntryAndItem) {
 }
 
 TEST_F(Extended, TheFirstFailureEndsTheChannelDataWalk) {
-    World w = emulated::Preset("default");
+    World w = emulated::Preset("gate");
     w.faults.push_back(emulated::CommandFault(kExt + 5, 0xFFFE, true));
     CController c = Read(w);
     EXPECT_FALSE(c.ReadAllChannelData());
@@ -111,9 +111,9 @@ TEST_F(Extended, RawRequestsByServiceAndClass) {
 }
 
 TEST_F(Extended, DrivesBelowAHostDriveAreSynchronised) {
-    // The default preset: host drive 0 on the RAID-5 array of drives 0-2,
+    // The gate preset: host drive 0 on the RAID-5 array of drives 0-2,
     // host drive 3 on the mirror of drives 3 and 4; a host drive is added on disk drive 5.
-    World w = emulated::Preset("default");
+    World w = emulated::Preset("gate");
     rqdxemu::preset::addDiskDrive(w.controllers[0], 5, {1, 2, 0});
     rqdxemu::preset::addHostDrive(w.controllers[0], 5);
     CController c = Read(w);
@@ -131,7 +131,7 @@ TEST_F(Extended, DrivesBelowAHostDriveAreSynchronised) {
 }
 
 TEST_F(Extended, ARefusedSynchronisationIsKeptAndTheOthersStillGo) {
-    World w = emulated::Preset("default");
+    World w = emulated::Preset("gate");
     w.faults.push_back(emulated::CommandFault(0x12, 0xFFFE, true));
     CController c = Read(w);
     ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
@@ -143,7 +143,7 @@ TEST_F(Extended, ARefusedSynchronisationIsKeptAndTheOthersStillGo) {
 }
 
 TEST_F(Extended, EachChannelHasItsIoProcessor) {
-    CController c = Read(emulated::Preset("default"));
+    CController c = Read(emulated::Preset("gate"));
     EXPECT_EQ(c.FindIoProcessor(0), -1) << "nothing before the rescan";
     ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
     for (int ch = 0; ch < c.GetSummary().channelCount; ++ch) {
