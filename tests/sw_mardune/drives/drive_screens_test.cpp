@@ -1,0 +1,419 @@
+// The pieces every drive screen shares and the choices the logical and array
+// drive screens offer, on the emulated controller: parent texts, the
+// maintenance-mode brackets and the requests they send, the host-size check
+// and its fixes, the RAID levels offered for a selection, the free disks a
+// logical drive may take, the disk line, the partition check, and the
+// creation and removal of logical drives run through their screens.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <rqdx/le_bytes.h>
+#include <vemorlib/vemor.h>
+
+#include "adrive.h"
+#include "console_options.h"
+#include "console_widget_fixture.h"
+#include "emulated_driver.h"
+#include "hdrive.h"
+#include "ldrive.h"
+#include "mdrive.h"
+#include "messages.h"
+#include "model/world.h"
+#include "pdrive.h"
+#include "presets/builders.h"
+
+namespace {
+
+using rqdxemu::World;
+
+constexpr std::uint32_t kStartMaint = 0x72;
+constexpr std::uint32_t kStopMaint = 0x73;
+constexpr std::uint16_t kRefused = 0x0F;
+
+World Default() { return emulated::Preset("default"); }
+rqdxemu::Controller& Scsi(World& w) { return w.controllers[0]; }
+
+void DropHostDrive(rqdxemu::Controller& c, std::uint16_t number) {
+    std::erase_if(c.hostDrives, [&](const rqdxemu::HostDrive& h) { return h.number == number; });
+}
+
+class DriveScreens : public ConsoleScreenTest {
+protected:
+    void SetUp() override {
+        ConsoleScreenTest::SetUp();
+        ASSERT_TRUE(root_.Open(0));
+        bNoPartitionCheck = 0;
+        bAdminMode = 0;
+    }
+    void TearDown() override {
+        bNoPartitionCheck = 0;
+        bAdminMode = 0;
+        ConsoleScreenTest::TearDown();
+    }
+    // Controller i of the installed world, read in full; the trace starts empty.
+    CController& Controller(World world, int i = 0) {
+        emulated::Install(std::move(world));
+        EXPECT_TRUE(root_.EnumInterfaces());
+        EXPECT_TRUE(root_.GetInterfaces()[0].EnumMachines(nullptr));
+        CMachine& m = root_.GetInterfaces()[0].GetMachines()[0];
+        EXPECT_TRUE(m.ConnectAll());
+        CController& c = m.GetControllers()[i];
+        EXPECT_TRUE(c.Rescan()) << std::hex << c.GetError();
+        emulated::TakeOpcodes();
+        return c;
+    }
+    static CLogDrive& Log(CController& c, int number) { return c.GetLogDrives()[c.FindLogDrive(number)]; }
+    static CArrayDrive& Array(CController& c, int number) { return c.GetArrayDrives()[c.FindArrayDrive(number)]; }
+    static CMirrorDrive& Mirror(CController& c, int number) { return c.GetMirrorDrives()[c.FindMirrorDrive(number)]; }
+    static World Installed() {
+        World w;
+        emulated::Change([&](World& now) { w = now; });
+        return w;
+    }
+
+    CRoot root_;
+};
+
+// ---- parent texts ----
+
+TEST_F(DriveScreens, ParentTextsNameWhatADriveBelongsTo) {
+    World w = Default();
+    rqdxemu::preset::addDiskDrive(Scsi(w), 7, {1, 2, 0});
+    rqdxemu::preset::addDiskDrive(Scsi(w), 8, {1, 4, 0});
+    rqdxemu::findLogicalDrive(Scsi(w), 8)->hotFix = true;
+    CController& c = Controller(w);
+
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 0)), "Array  0");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 3)), "RAID-1 3");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 7)), "");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 8)), "Pool Hot Fix Drive");
+    EXPECT_STREQ(GetAdrParent(&c, &Array(c, 0)), "Host  0");
+    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 3)), "Host  3");
+    // A mirror inside an array names the array, never its host drive.
+    Mirror(c, 3).SetArrayIndex(c.FindArrayDrive(0));
+    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 3)), "Array 0");
+}
+
+TEST_F(DriveScreens, ParentTextsOfDrivesWithoutHostDrivesAreEmpty) {
+    World w = Default();
+    DropHostDrive(Scsi(w), 0);
+    DropHostDrive(Scsi(w), 3);
+    CController& c = Controller(w);
+    EXPECT_STREQ(GetAdrParent(&c, &Array(c, 0)), "");
+    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 3)), "");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 0)), "Array  0");
+}
+
+TEST_F(DriveScreens, FreeLogicalDriveNamesItsHostDrive) {
+    CController& c = Controller(Default(), 1);
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 0)), "Host   0");
+}
+
+TEST_F(DriveScreens, MirrorHeadNameIsTerminatedAtEightCharacters) {
+    World w = Default();
+    rqdxemu::findMirrorDrive(Scsi(w), 3)->name = "MIRROR12";
+    CController& c = Controller(w);
+    char name[kHeadNameSize];
+    std::memset(name, 'x', sizeof name);
+    MdrHeadName(Mirror(c, 3), name);
+    EXPECT_STREQ(name, "MIRROR12");
+    // A mirror without components has no head name.
+    Mirror(c, 3).GetMembers().SetSize(0);
+    MdrHeadName(Mirror(c, 3), name);
+    EXPECT_STREQ(name, "");
+}
+
+// ---- maintenance-mode brackets ----
+
+TEST_F(DriveScreens, ArrayBracketSendsWhatTheArrayNeeds) {
+    struct Case {
+        const char* what;
+        bool hostDrive;
+        int faults;  // 0 none, 1 the first start refused, 2 every start refused
+        int allDrives;
+        bool entered;
+        std::vector<std::uint32_t> opcodes;
+    };
+    const Case cases[] = {
+        {"no host drive, own bracket: nothing sent", false, 0, 0, true, {}},
+        {"no host drive, all drives", false, 0, 1, true, {kStartMaint}},
+        {"host drive", true, 0, 0, true, {kStartMaint}},
+        {"one refusal: all drives' mode ended, tried again", true, 1, 0, true, {kStartMaint, kStopMaint, kStartMaint}},
+        {"refused twice: no more tries", true, 2, 0, false, {kStartMaint, kStopMaint, kStartMaint}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        World w = Default();
+        if (!k.hostDrive) DropHostDrive(Scsi(w), 0);
+        if (k.faults > 0) w.faults.push_back(emulated::CommandFault(kStartMaint, kRefused, k.faults == 1));
+        CController& c = Controller(w);
+        EXPECT_EQ(AdrStartMaintMode(&Array(c, 0), k.allDrives), k.entered);
+        EXPECT_EQ(emulated::TakeOpcodes(), k.opcodes);
+        EXPECT_TRUE(AdrStopMaintMode(&Array(c, 0), k.allDrives));
+        const std::vector<std::uint32_t> stop =
+            k.hostDrive || k.allDrives != 0 ? std::vector<std::uint32_t>{kStopMaint} : std::vector<std::uint32_t>{};
+        EXPECT_EQ(emulated::TakeOpcodes(), stop);
+    }
+}
+
+TEST_F(DriveScreens, MirrorAndLogicalDriveBracketsTryOnce) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "entered");
+        World w = Default();
+        if (refused) w.faults.push_back(emulated::CommandFault(kStartMaint, kRefused));
+        CController& c = Controller(w);
+        EXPECT_EQ(MdrStartMaintMode(&Mirror(c, 3), 0), !refused);
+        EXPECT_EQ(emulated::TakeOpcodes(), std::vector<std::uint32_t>{kStartMaint});
+        EXPECT_TRUE(MdrStopMaintMode(&Mirror(c, 3), 0));
+        EXPECT_EQ(LdrStartMaintMode(&Log(c, 3), 1), refused ? 0 : 1);
+        EXPECT_EQ(emulated::TakeOpcodes(), (std::vector<std::uint32_t>{kStopMaint, kStartMaint}));
+        EXPECT_EQ(LdrStopMaintMode(&Log(c, 3), 1), 1);
+        EXPECT_EQ(emulated::TakeOpcodes(), std::vector<std::uint32_t>{kStopMaint});
+    }
+}
+
+// ---- host-drive size ----
+
+TEST_F(DriveScreens, HostSizeFixesOfferOnlyWhatFits) {
+    struct Case {
+        const char* what;
+        HostSizeCheck check;
+        bool setSize, useFree;
+        std::uint64_t free;
+    };
+    const auto check = [](std::uint64_t capacity, std::uint64_t sum, std::uint64_t start, std::uint64_t chain,
+                          int hosts) {
+        HostSizeCheck h;
+        h.capacity = capacity;
+        h.sum = sum;
+        h.start = start;
+        h.chain = chain;
+        h.hostDrives = hosts;
+        return h;
+    };
+    const Case cases[] = {
+        {"no host drive", check(1000, 0, 0, 1, 0), false, true, 1000},
+        {"one host drive short of the array", check(1000, 600, 0, 1, 1), true, true, 400},
+        {"two host drives short of the array", check(1000, 600, 0, 2, 2), false, true, 400},
+        {"host drive larger than the array", check(1000, 1200, 0, 1, 1), true, false, 0},
+        // S <= capacity < S + T x N: no free space, and none is offered.
+        {"start sectors take the rest", check(1000, 990, 8, 2, 2), true, false, 0},
+        {"start sectors fill it exactly", check(1000, 984, 8, 2, 2), true, false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const HostSizeFixes fixes = AllowedHostSizeFixes(k.check);
+        EXPECT_EQ(fixes.setSize, k.setSize);
+        EXPECT_EQ(fixes.useFree, k.useFree);
+        EXPECT_EQ(k.check.Free(), k.free);
+    }
+}
+
+TEST_F(DriveScreens, HostSizeCheckSumsTheArraysHostDrives) {
+    World w = Default();
+    CController& whole = Controller(w);
+    const HostSizeCheck full = CheckHostSize(whole, Array(whole, 0));
+    EXPECT_EQ(full.hostDrives, 1);
+    EXPECT_TRUE(full.Consistent());
+
+    rqdxemu::findHostDrive(Scsi(w), 0)->capacity /= 2;
+    CController& c = Controller(w);
+    const CArrayDrive& a = Array(c, 0);
+    const HostSizeCheck half = CheckHostSize(c, a);
+    const CHostDrive& host = c.GetHostDrives()[c.FindHostDrive(0)];
+    EXPECT_EQ(half.capacity, a.GetCapacity());
+    EXPECT_EQ(half.sum, host.GetSectors());
+    EXPECT_EQ(half.start, host.GetStart());
+    EXPECT_FALSE(half.Consistent());
+    EXPECT_EQ(half.Free(), a.GetCapacity() - host.GetSectors() - host.GetStart() * host.GetHostDriveCount());
+}
+
+TEST_F(DriveScreens, HostSizeFixSetsTheSizeOrMakesAHostDriveOfTheFreeSpace) {
+    for (const bool useFree : {false, true}) {
+        SCOPED_TRACE(useFree ? "free space" : "set size");
+        World w = Default();
+        rqdxemu::HostDrive& h = *rqdxemu::findHostDrive(Scsi(w), 0);
+        h.capacity /= 2;
+        const std::uint64_t start = h.start, half = h.capacity;
+        CController& c = Controller(w);
+        const std::uint64_t capacity = Array(c, 0).GetCapacity();
+        // A key for "M5058", the entry, yes to "M3106".
+        Keys({'x'});
+        if (useFree) Keys({kKeyDown});
+        Keys({kKeyEnter, 'y'});
+        EXPECT_TRUE(AdrFixHostSize(&Array(c, 0)));
+        const World after = Installed();
+        std::vector<const rqdxemu::HostDrive*> hosts;
+        for (const rqdxemu::HostDrive& d : after.controllers[0].hostDrives)
+            if (d.drive == 0) hosts.push_back(&d);
+        if (useFree) {
+            ASSERT_EQ(hosts.size(), 2u);
+            EXPECT_EQ(hosts[0]->capacity, half);
+            EXPECT_EQ(hosts[1]->capacity, capacity - half - start);
+        } else {
+            ASSERT_EQ(hosts.size(), 1u);
+            EXPECT_EQ(hosts[0]->capacity, capacity - start);
+        }
+    }
+}
+
+// ---- RAID levels for a selection ----
+
+TEST_F(DriveScreens, ArrayTypesOfferedForCountAndMirroredDrives) {
+    struct Case {
+        int count, mirrored;
+        bool raid0, raid1, raid4, raid5, raid10;
+    };
+    const Case cases[] = {
+        {2, 0, true, true, false, false, false},
+        {2, 1, true, false, false, false, false},
+        {2, 2, true, false, false, false, true},
+        {3, 0, true, true, true, true, false},
+        {3, 1, true, false, true, true, false},
+        {4, 0, true, true, true, true, true},
+        // Three unmirrored drives cannot pair up.
+        {4, 1, true, false, true, true, false},
+        {4, 2, true, false, true, true, true},
+        {5, 0, true, true, true, true, false},
+        {6, 3, true, false, true, true, false},
+    };
+    CController& c = Controller(Default());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.count) + " drives, " + std::to_string(k.mirrored) + " mirrored");
+        const ArrayTypeChoices t = AllowedArrayTypes(c, k.count, k.mirrored);
+        EXPECT_EQ(t.raid0, k.raid0);
+        EXPECT_EQ(t.raid1, k.raid1);
+        EXPECT_EQ(t.raid4, k.raid4);
+        EXPECT_EQ(t.raid5, k.raid5);
+        EXPECT_EQ(t.raid10, k.raid10);
+    }
+}
+
+TEST_F(DriveScreens, ArrayTypesFollowTheControllersRaidLevels) {
+    World w = Default();
+    Scsi(w).raid.raid5 = false;
+    Scsi(w).raid.raid1 = false;
+    Scsi(w).raid.raid10 = false;
+    CController& c = Controller(w);
+    const ArrayTypeChoices t = AllowedArrayTypes(c, 4, 0);
+    EXPECT_FALSE(t.raid5);
+    EXPECT_FALSE(t.raid1);
+    EXPECT_FALSE(t.raid10);
+    EXPECT_TRUE(t.raid4);
+    EXPECT_TRUE(t.raid0);
+}
+
+// ---- free disks and their lines ----
+
+TEST_F(DriveScreens, DiskCandidatesAreTheFreeReadyDisksOf512ByteSectors) {
+    World w = Default();
+    rqdxemu::findDevice(Scsi(w), {1, 4, 0})->state = rqdxemu::DeviceState::failed;
+    rqdxemu::findDevice(Scsi(w), {1, 5, 0})->sectorSize = 4096;
+    CController& c = Controller(w);
+    std::vector<std::pair<int, int>> found;
+    for (int i : LdrDiskCandidates(c)) {
+        const CPhysDrive& d = c.GetPhysDrives()[i];
+        found.emplace_back(d.GetChannelIndex(), d.GetTargetId());
+    }
+    EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{0, 3}, {1, 2}}));
+}
+
+TEST_F(DriveScreens, DiskLinesShowPlaceIdentityAndDrive) {
+    CController& scsi = Controller(Default());
+    const auto line = [](CController& c, int channel, int target) {
+        return std::string(BuildPdriveString(&c, &c.GetPhysDrives()[c.FindPhysDrive(channel, target, 0)]));
+    };
+    EXPECT_EQ(line(scsi, 0, 3), "SCSI-A 3   0 i KESTREL KS3607LW         RW     34732 ");
+    EXPECT_EQ(line(scsi, 0, 1), "SCSI-A 1   0 i KESTREL KS3607LW         RW     34732 Drive 1");
+    EXPECT_EQ(line(scsi, 1, 5), "SCSI-B 5   0 i MERIDIANMD14600          RW    140014 ");
+    CController& sata = Controller(Default(), 1);
+    EXPECT_EQ(line(sata, 2, 0), "C:0 i MERIDIANMS5000AS         RW    476940 ");
+}
+
+// ---- the partition check ----
+
+class OneSector : public IHostDriveBlocks {
+public:
+    explicit OneSector(bool partition) {
+        le::put16(sector_, PartitionLayout::kSignature, PartitionLayout::kSignatureValue);
+        if (!partition) return;
+        std::uint8_t* e = sector_ + PartitionLayout::kTable;
+        e[PartitionLayout::kType] = 0x83;
+        le::put32(e, PartitionLayout::kFirst, 63);
+        le::put32(e, PartitionLayout::kCount, 20000);
+    }
+    krxStatus ReadSector(const CHostDrive&, std::uint32_t block, std::uint8_t* sector) override {
+        std::memset(sector, 0, kSectorSize);
+        if (block == 0) std::memcpy(sector, sector_, kSectorSize);
+        return krxSuccess;
+    }
+    krxStatus WriteSector(const CHostDrive&, std::uint32_t, const std::uint8_t*) override { return krxSuccess; }
+
+private:
+    std::uint8_t sector_[kSectorSize] = {};
+};
+
+TEST_F(DriveScreens, PartitionCheckLooksAtTheHostDrivesTable) {
+    CController& c = Controller(Default(), 1);
+    CHostDrive& host = c.GetHostDrives()[c.FindHostDrive(0)];
+    // The emulated controller refuses block reads: no table to be had.
+    EXPECT_EQ(HdrCheckPartitionTableEmpty(&c, 0), 0);
+    EXPECT_EQ(HdrCheckPartitionTableEmpty(&c, 9), 1) << "no such host drive";
+    bNoPartitionCheck = 1;
+    EXPECT_EQ(HdrCheckPartitionTableEmpty(&c, 0), 1) << "the check switched off";
+    bNoPartitionCheck = 0;
+
+    OneSector empty(false), used(true);
+    host.SetBlocks(&empty);
+    host.Refresh();
+    EXPECT_EQ(HdrCheckPartitionTableEmpty(&c, 0), 1) << "an empty table";
+    host.SetBlocks(&used);
+    host.Refresh();
+    EXPECT_EQ(HdrCheckPartitionTableEmpty(&c, 0), 0) << "a partition";
+    host.SetBlocks(nullptr);
+}
+
+// ---- creation and removal through the screens ----
+
+TEST_F(DriveScreens, SingleDiskBecomesALogicalDriveOfTheChosenSize) {
+    CController& c = Controller(Default(), 1);
+    const std::vector<int> disks = LdrDiskCandidates(c);
+    ASSERT_EQ(disks.size(), 2u);
+    const int first = disks[0];
+    // Yes to "M3006"; a size above the maximum is asked again, then 1000 MB.
+    Keys({'y'});
+    Keys({kKeyClearField, '9', '9', '9', '9', '9', '9', '9', '9', kKeyEnter});
+    Keys({kKeyClearField, '1', '0', '0', '0', kKeyEnter});
+    EXPECT_EQ(CreateLogicalDrive(&c, 1, &first), 1);
+    const World after = Installed();
+    ASSERT_EQ(after.controllers[1].logicalDrives.size(), 2u);
+    const rqdxemu::LogicalDrive& made = after.controllers[1].logicalDrives[1];
+    EXPECT_EQ(made.kind, rqdxemu::LogicalKind::disk);
+    EXPECT_EQ(made.capacity, 1000u * 2048);
+    EXPECT_EQ(after.controllers[1].hostDrives.size(), 2u);
+    EXPECT_EQ(c.GetLogDrives().Count(), 2) << "the lists are read again";
+}
+
+TEST_F(DriveScreens, RefusedMaintenanceModeCreatesNothing) {
+    World w = Default();
+    w.faults.push_back(emulated::CommandFault(kStartMaint, kRefused));
+    CController& c = Controller(w, 1);
+    const int first = LdrDiskCandidates(c)[0];
+    Keys({'y', 'x'});
+    EXPECT_EQ(CreateLogicalDrive(&c, 1, &first), 0);
+    EXPECT_EQ(Installed().controllers[1].logicalDrives.size(), 1u);
+    EXPECT_EQ(c.GetLogDriveBuilders()[0].GetDisks().Count(), 0) << "no disk left with the builder";
+}
+
+TEST_F(DriveScreens, NoToTheCreationQuestionCreatesNothing) {
+    CController& c = Controller(Default(), 1);
+    const int first = LdrDiskCandidates(c)[0];
+    emulated::TakeOpcodes();
+    Keys({'n'});
+    EXPECT_EQ(CreateLogicalDrive(&c, 1, &first), 0);
+    EXPECT_EQ(emulated::TakeOpcodes(), std::vector<std::uint32_t>{}) << "not even maintenance mode";
+    EXPECT_EQ(Installed().controllers[1].logicalDrives.size(), 1u);
+}
+
+}  // namespace
