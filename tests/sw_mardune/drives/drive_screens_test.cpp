@@ -79,29 +79,28 @@ protected:
 
 TEST_F(DriveScreens, ParentTextsNameWhatADriveBelongsTo) {
     World w = Default();
-    rqdxemu::preset::addDiskDrive(Scsi(w), 7, {1, 2, 0});
-    rqdxemu::preset::addDiskDrive(Scsi(w), 8, {1, 4, 0});
-    rqdxemu::findLogicalDrive(Scsi(w), 8)->hotFix = true;
+    rqdxemu::preset::addDiskDrive(Scsi(w), 20, {0, 5, 0});
     CController& c = Controller(w);
 
     EXPECT_STREQ(GetLdrParent(&c, &Log(c, 0)), "Array  0");
-    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 3)), "RAID-1 3");
-    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 7)), "");
-    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 8)), "Pool Hot Fix Drive");
-    EXPECT_STREQ(GetAdrParent(&c, &Array(c, 0)), "Host  0");
-    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 3)), "Host  3");
-    // A mirror inside an array names the array, never its host drive.
-    Mirror(c, 3).SetArrayIndex(c.FindArrayDrive(0));
-    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 3)), "Array 0");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 5)), "RAID-1 5");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 8)), "RAID-1 7") << "a RAID-10 member names its mirror";
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 15)), "Host   15");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 4)), "Pool Hot Fix Drive");
+    EXPECT_STREQ(GetLdrParent(&c, &Log(c, 20)), "");
+    EXPECT_STREQ(GetAdrParent(&c, &Array(c, 12)), "Host  12");
+    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 5)), "Host  5");
+    // A mirror inside an array names the array, never a host drive.
+    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 7)), "Array 7");
+    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 9)), "Array 7");
 }
 
 TEST_F(DriveScreens, ParentTextsOfDrivesWithoutHostDrivesAreEmpty) {
     World w = Default();
-    DropHostDrive(Scsi(w), 0);
-    DropHostDrive(Scsi(w), 3);
+    for (std::uint16_t h : {0, 17, 5}) DropHostDrive(Scsi(w), h);
     CController& c = Controller(w);
     EXPECT_STREQ(GetAdrParent(&c, &Array(c, 0)), "");
-    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 3)), "");
+    EXPECT_STREQ(GetMdrParent(&c, &Mirror(c, 5)), "");
     EXPECT_STREQ(GetLdrParent(&c, &Log(c, 0)), "Array  0");
 }
 
@@ -112,15 +111,15 @@ TEST_F(DriveScreens, FreeLogicalDriveNamesItsHostDrive) {
 
 TEST_F(DriveScreens, MirrorHeadNameIsTerminatedAtEightCharacters) {
     World w = Default();
-    rqdxemu::findMirrorDrive(Scsi(w), 3)->name = "MIRROR12";
+    rqdxemu::findMirrorDrive(Scsi(w), 5)->name = "MIRROR12";
     CController& c = Controller(w);
     char name[kHeadNameSize];
     std::memset(name, 'x', sizeof name);
-    MdrHeadName(Mirror(c, 3), name);
+    MdrHeadName(Mirror(c, 5), name);
     EXPECT_STREQ(name, "MIRROR12");
     // A mirror without components has no head name.
-    Mirror(c, 3).GetMembers().SetSize(0);
-    MdrHeadName(Mirror(c, 3), name);
+    Mirror(c, 5).GetMembers().SetSize(0);
+    MdrHeadName(Mirror(c, 5), name);
     EXPECT_STREQ(name, "");
 }
 
@@ -145,12 +144,12 @@ TEST_F(DriveScreens, ArrayBracketSendsWhatTheArrayNeeds) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         World w = Default();
-        if (!k.hostDrive) DropHostDrive(Scsi(w), 0);
+        if (!k.hostDrive) DropHostDrive(Scsi(w), 12);
         if (k.faults > 0) w.faults.push_back(emulated::CommandFault(kStartMaint, kRefused, k.faults == 1));
         CController& c = Controller(w);
-        EXPECT_EQ(AdrStartMaintMode(&Array(c, 0), k.allDrives), k.entered);
+        EXPECT_EQ(AdrStartMaintMode(&Array(c, 12), k.allDrives), k.entered);
         EXPECT_EQ(emulated::TakeOpcodes(), k.opcodes);
-        EXPECT_TRUE(AdrStopMaintMode(&Array(c, 0), k.allDrives));
+        EXPECT_TRUE(AdrStopMaintMode(&Array(c, 12), k.allDrives));
         const std::vector<std::uint32_t> stop =
             k.hostDrive || k.allDrives != 0 ? std::vector<std::uint32_t>{kStopMaint} : std::vector<std::uint32_t>{};
         EXPECT_EQ(emulated::TakeOpcodes(), stop);
@@ -163,12 +162,12 @@ TEST_F(DriveScreens, MirrorAndLogicalDriveBracketsTryOnce) {
         World w = Default();
         if (refused) w.faults.push_back(emulated::CommandFault(kStartMaint, kRefused));
         CController& c = Controller(w);
-        EXPECT_EQ(MdrStartMaintMode(&Mirror(c, 3), 0), !refused);
+        EXPECT_EQ(MdrStartMaintMode(&Mirror(c, 5), 0), !refused);
         EXPECT_EQ(emulated::TakeOpcodes(), std::vector<std::uint32_t>{kStartMaint});
-        EXPECT_TRUE(MdrStopMaintMode(&Mirror(c, 3), 0));
-        EXPECT_EQ(LdrStartMaintMode(&Log(c, 3), 1), refused ? 0 : 1);
+        EXPECT_TRUE(MdrStopMaintMode(&Mirror(c, 5), 0));
+        EXPECT_EQ(LdrStartMaintMode(&Log(c, 5), 1), refused ? 0 : 1);
         EXPECT_EQ(emulated::TakeOpcodes(), (std::vector<std::uint32_t>{kStopMaint, kStartMaint}));
-        EXPECT_EQ(LdrStopMaintMode(&Log(c, 3), 1), 1);
+        EXPECT_EQ(LdrStopMaintMode(&Log(c, 5), 1), 1);
         EXPECT_EQ(emulated::TakeOpcodes(), std::vector<std::uint32_t>{kStopMaint});
     }
 }
@@ -213,15 +212,17 @@ TEST_F(DriveScreens, HostSizeFixesOfferOnlyWhatFits) {
 TEST_F(DriveScreens, HostSizeCheckSumsTheArraysHostDrives) {
     World w = Default();
     CController& whole = Controller(w);
+    // The RAID-5 array carries two host drives, one after the other.
     const HostSizeCheck full = CheckHostSize(whole, Array(whole, 0));
-    EXPECT_EQ(full.hostDrives, 1);
+    EXPECT_EQ(full.hostDrives, 2);
+    EXPECT_EQ(full.sum, Array(whole, 0).GetCapacity());
     EXPECT_TRUE(full.Consistent());
 
-    rqdxemu::findHostDrive(Scsi(w), 0)->capacity /= 2;
+    rqdxemu::findHostDrive(Scsi(w), 12)->capacity /= 2;
     CController& c = Controller(w);
-    const CArrayDrive& a = Array(c, 0);
+    const CArrayDrive& a = Array(c, 12);
     const HostSizeCheck half = CheckHostSize(c, a);
-    const CHostDrive& host = c.GetHostDrives()[c.FindHostDrive(0)];
+    const CHostDrive& host = c.GetHostDrives()[c.FindHostDrive(12)];
     EXPECT_EQ(half.capacity, a.GetCapacity());
     EXPECT_EQ(half.sum, host.GetSectors());
     EXPECT_EQ(half.start, host.GetStart());
@@ -233,20 +234,20 @@ TEST_F(DriveScreens, HostSizeFixSetsTheSizeOrMakesAHostDriveOfTheFreeSpace) {
     for (const bool useFree : {false, true}) {
         SCOPED_TRACE(useFree ? "free space" : "set size");
         World w = Default();
-        rqdxemu::HostDrive& h = *rqdxemu::findHostDrive(Scsi(w), 0);
+        rqdxemu::HostDrive& h = *rqdxemu::findHostDrive(Scsi(w), 12);
         h.capacity /= 2;
         const std::uint64_t start = h.start, half = h.capacity;
         CController& c = Controller(w);
-        const std::uint64_t capacity = Array(c, 0).GetCapacity();
+        const std::uint64_t capacity = Array(c, 12).GetCapacity();
         // A key for "M5058", the entry, yes to "M3106".
         Keys({'x'});
         if (useFree) Keys({kKeyDown});
         Keys({kKeyEnter, 'y'});
-        EXPECT_TRUE(AdrFixHostSize(&Array(c, 0)));
+        EXPECT_TRUE(AdrFixHostSize(&Array(c, 12)));
         const World after = Installed();
         std::vector<const rqdxemu::HostDrive*> hosts;
         for (const rqdxemu::HostDrive& d : after.controllers[0].hostDrives)
-            if (d.drive == 0) hosts.push_back(&d);
+            if (d.drive == 12) hosts.push_back(&d);
         if (useFree) {
             ASSERT_EQ(hosts.size(), 2u);
             EXPECT_EQ(hosts[0]->capacity, half);
@@ -308,15 +309,15 @@ TEST_F(DriveScreens, ArrayTypesFollowTheControllersRaidLevels) {
 
 TEST_F(DriveScreens, DiskCandidatesAreTheFreeReadyDisksOf512ByteSectors) {
     World w = Default();
-    rqdxemu::findDevice(Scsi(w), {1, 4, 0})->state = rqdxemu::DeviceState::failed;
-    rqdxemu::findDevice(Scsi(w), {1, 5, 0})->sectorSize = 4096;
+    rqdxemu::findDevice(Scsi(w), {2, 10, 0})->state = rqdxemu::DeviceState::failed;
+    rqdxemu::findDevice(Scsi(w), {2, 11, 0})->sectorSize = 4096;
     CController& c = Controller(w);
     std::vector<std::pair<int, int>> found;
     for (int i : LdrDiskCandidates(c)) {
         const CPhysDrive& d = c.GetPhysDrives()[i];
         found.emplace_back(d.GetChannelIndex(), d.GetTargetId());
     }
-    EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{0, 3}, {1, 2}}));
+    EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{0, 5}, {1, 8}}));
 }
 
 TEST_F(DriveScreens, DiskLinesShowPlaceIdentityAndDrive) {
@@ -324,9 +325,9 @@ TEST_F(DriveScreens, DiskLinesShowPlaceIdentityAndDrive) {
     const auto line = [](CController& c, int channel, int target) {
         return std::string(BuildPdriveString(&c, &c.GetPhysDrives()[c.FindPhysDrive(channel, target, 0)]));
     };
-    EXPECT_EQ(line(scsi, 0, 3), "SCSI-A 3   0 i KESTREL KS3607LW         RW     34732 ");
+    EXPECT_EQ(line(scsi, 0, 5), "SCSI-A 5   0 i KESTREL KS1807LW         RW     17366 ");
     EXPECT_EQ(line(scsi, 0, 1), "SCSI-A 1   0 i KESTREL KS3607LW         RW     34732 Drive 1");
-    EXPECT_EQ(line(scsi, 1, 5), "SCSI-B 5   0 i MERIDIANMD14600          RW    140014 ");
+    EXPECT_EQ(line(scsi, 1, 8), "SCSI-B 8   0 i MERIDIANMD14600LW        RW    140014 ");
     CController& sata = Controller(Default(), 1);
     EXPECT_EQ(line(sata, 2, 0), "C:0 i MERIDIANMS5000AS         RW    476940 ");
 }
