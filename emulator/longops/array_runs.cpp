@@ -2,6 +2,7 @@
 
 #include <rqdx/records/array_record.h>
 
+#include "model/events.h"
 #include "model/longops.h"
 #include "records/array_record.h"
 
@@ -29,13 +30,41 @@ void addExpansionHostDrive(Controller& c, ArrayDrive& a, std::uint64_t before) {
     c.hostDrives.push_back(h);
 }
 
+void raiseRebuildEvent(World& world, std::uint16_t controller, std::uint16_t array, std::uint16_t number,
+                       std::int64_t now) {
+    Event event = controllerEvent(controller, number, Severity::information);
+    putEventValue16(event, eventdata::kValues, array);
+    raiseEvent(world, std::move(event), now);
+}
+
 }  // namespace
 
-void completeArrayRebuild(World&, Controller& controller, const LongOperation& op, std::int64_t) {
+LongOperation* startArrayRebuild(World& world, std::uint16_t controller, std::uint16_t array, std::int64_t now) {
+    Controller* c = findController(world, controller);
+    ArrayDrive* a = c ? findArrayDrive(*c, array) : nullptr;
+    if (!a) return nullptr;
+    std::erase_if(world.operations, [&](const LongOperation& op) {
+        return op.controller == controller && op.kind == kArrayRebuild && op.object == array;
+    });
+    a->state = ArrayState::rebuild;
+    raiseRebuildEvent(world, controller, array, kEventArrayRebuildStarted, now);
+    return startLongOperation(world, kArrayRebuild, controller, array, kArrayRebuildSeconds, now);
+}
+
+void raiseDriveReplaced(World& world, std::uint16_t controller, std::uint16_t array, std::uint16_t drive,
+                        std::int64_t now) {
+    Event event = controllerEvent(controller, kEventArrayDriveReplaced, Severity::information);
+    putEventValue16(event, eventdata::kValues, array);
+    putEventValue16(event, eventdata::kValues + 2, drive);
+    raiseEvent(world, std::move(event), now);
+}
+
+void completeArrayRebuild(World& world, Controller& controller, const LongOperation& op, std::int64_t now) {
     ArrayDrive* a = arrayOfOperation(controller, op);
     if (!a || a->state != ArrayState::rebuild) return;
     a->state = ArrayState::ready;
     a->componentStates.assign(a->members.size(), 0);
+    raiseRebuildEvent(world, op.controller, a->number, kEventArrayRebuildFinished, now);
 }
 
 void completeParityVerify(World&, Controller& controller, const LongOperation& op, std::int64_t) {

@@ -76,7 +76,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SurfaceCheck, running, percent, 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, target, lun, type, vendor, product, revision, serial,
                                                 capacity, sectorSize, state, owner, oldFormat, locked, errors, io,
                                                 initialized, removable, transfer, surfaceCheck, grownDefects,
-                                                primaryDefects, identifyUntil, deviceByte)
+                                                primaryDefects, identifyUntil, deviceByte, lastStatus)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, address, word, ownId, targets, flag,
                                                 faultBus, devices)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeviceRef, channel, target, lun)
@@ -218,6 +218,8 @@ std::string checkDrives(std::size_t ci, const Controller& c) {
         const LogicalDrive& ld = c.logicalDrives[i];
         if (!logical.insert(ld.number).second) return where(ci, "logical drive", ld.number) + "number used twice";
         if (ld.name.size() > 8) return where(ci, "logical drive", ld.number) + "name longer than 8";
+        // A drive that lost disks keeps their addresses; another disk may sit there by now.
+        if (ld.state != LogicalState::ready) continue;
         for (const DeviceRef& m : ld.members) {
             const PhysicalDevice* d = findDevice(c, m);
             if (!d) return where(ci, "logical drive", ld.number) + "member device does not exist";

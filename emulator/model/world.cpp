@@ -87,6 +87,17 @@ MirrorDrive* mirrorOf(Controller& c, std::uint16_t logical) {
     return nullptr;
 }
 
+bool mirrorComponentPresent(const Controller& c, std::uint16_t logical) {
+    const LogicalDrive* ld = findLogicalDrive(c, logical);
+    return ld && ld->state == LogicalState::ready;
+}
+
+std::uint16_t mirrorHead(const Controller& c, const MirrorDrive& m) {
+    for (std::uint16_t comp : m.components)
+        if (mirrorComponentPresent(c, comp)) return comp;
+    return m.number;
+}
+
 std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t limit) {
     std::vector<std::uint16_t> free;
     for (std::uint16_t n = 0; n < limit; ++n) {

@@ -104,6 +104,7 @@ struct PhysicalDevice {
     std::uint32_t primaryDefects = 0;  // error counter selector 16
     std::int64_t identifyUntil = 0;    // clock seconds until which the disk shows itself
     std::uint8_t deviceByte = 0;       // the byte of the last opcode 0x20000012
+    std::uint32_t lastStatus = 0;      // status of the disk's last failed command, 0 none
 };
 
 // ---- channels ----------------------------------------------------------
@@ -559,6 +560,8 @@ struct DriveRequests {
 
 // One entry of the controller's service message log: a screen service
 // message or an asynchronous event (kind 3), oldest first.
+inline constexpr std::uint16_t kServiceMessageEvent = 3;
+inline constexpr std::size_t kServiceMessagesKept = 512;  // the oldest give way
 struct ServiceMessage {
     std::uint16_t kind = 1;
     std::int64_t time = 0;   // clock seconds
@@ -733,6 +736,12 @@ HostDrive* findHostDrive(Controller& c, std::uint16_t number);
 // The array or mirror drive a logical drive is a member of, if any.
 ArrayDrive* arrayOf(Controller& c, std::uint16_t logical);
 MirrorDrive* mirrorOf(Controller& c, std::uint16_t logical);
+// Whether a mirror's component is there to read from: a logical drive that
+// is ready. A failed or missing component counts as missing to the mirror.
+bool mirrorComponentPresent(const Controller& c, std::uint16_t logical);
+// The first present component of the mirror: the drive its chain starts
+// from, which carries its name; its number when none is present.
+std::uint16_t mirrorHead(const Controller& c, const MirrorDrive& m);
 // Numbers that are neither a logical nor a host drive, below the limit.
 std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t limit = 35);
 

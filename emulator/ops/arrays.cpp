@@ -145,9 +145,9 @@ void writeRecord(CommandContext& ctx) {
             if (a->componentStates.size() < a->members.size()) a->componentStates.resize(a->members.size(), 0);
             a->componentStates[i] = r.entries[i].state;
         }
-    if (*state == ArrayState::rebuild && !a->stateFrozen)
-        ctx.startOperation(kArrayRebuild, a->number, kArrayRebuildSeconds);
     ctx.markDirty();
+    if (*state == ArrayState::rebuild && !a->stateFrozen)
+        startArrayRebuild(ctx.world(), ctx.command().controller, a->number, ctx.now());
 }
 
 // The disks of one component: request u16 at 0 the component position, u16 at 22 the room in entries.

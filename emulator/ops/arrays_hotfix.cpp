@@ -98,10 +98,9 @@ void replaceComponent(CommandContext& ctx) {
     a->componentStates.resize(a->members.size(), 0);
     a->componentStates[position] = 0;
     ctx.markDirty();
-    if (a->raidLevel != 0 && !a->stateFrozen) {
-        a->state = ArrayState::rebuild;
-        ctx.startOperation(kArrayRebuild, a->number, kArrayRebuildSeconds);
-    }
+    raiseDriveReplaced(ctx.world(), ctx.command().controller, a->number, newDrive, ctx.now());
+    if (a->raidLevel != 0 && !a->stateFrozen)
+        startArrayRebuild(ctx.world(), ctx.command().controller, a->number, ctx.now());
 }
 
 constexpr OpEntry kArrayHotFixOps[] = {

@@ -1,8 +1,9 @@
 // The drive count and the drive list: the logical drives a walk of the
 // controller's drives starts from. A mirror's later components are reached
 // through their predecessor's successor number, so only the first present
-// component of a mirror is listed; everything else is listed once, in the
-// order the controller holds its drives.
+// component of a mirror is listed, and its failed or missing components not
+// at all; everything else is listed once, in the order the controller holds
+// its drives.
 #include <rqdx/le_bytes.h>
 
 #include <algorithm>
@@ -17,20 +18,16 @@ namespace {
 constexpr std::size_t kCountSize = 4;
 constexpr std::size_t kEntrySize = 4;
 
-bool reachedThroughChain(const Controller& c, std::uint16_t number) {
-    for (const MirrorDrive& m : c.mirrorDrives) {
-        const auto at = std::find(m.components.begin(), m.components.end(), number);
-        if (at == m.components.end()) continue;
-        return std::any_of(m.components.begin(), at,
-                           [&](std::uint16_t before) { return findLogicalDrive(c, before) != nullptr; });
-    }
+bool mirrorTail(const Controller& c, std::uint16_t number) {
+    for (const MirrorDrive& m : c.mirrorDrives)
+        if (std::count(m.components.begin(), m.components.end(), number)) return mirrorHead(c, m) != number;
     return false;
 }
 
 std::vector<std::uint16_t> listedDrives(const Controller& c) {
     std::vector<std::uint16_t> out;
     for (const LogicalDrive& ld : c.logicalDrives)
-        if (!reachedThroughChain(c, ld.number)) out.push_back(ld.number);
+        if (!mirrorTail(c, ld.number)) out.push_back(ld.number);
     return out;
 }
 

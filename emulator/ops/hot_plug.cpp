@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 
+#include "longops/array_runs.h"
+#include "longops/mirror_build.h"
 #include "model/changes.h"
 #include "model/locks.h"
 #include "ops/ops.h"
@@ -134,8 +136,30 @@ void finish(CommandContext& ctx) {
     setPhase(ctx, kHotPlugFinished);
 }
 
+// The drive takes the new disk back into whatever it is a member of: an
+// array marks the component in order again and rebuilds onto it, a mirror
+// copies onto it.
+void memberReplaced(CommandContext& ctx, std::uint16_t number) {
+    Controller& c = ctx.controller();
+    const std::uint16_t controller = ctx.command().controller;
+    if (const MirrorDrive* m = mirrorOf(c, number)) {
+        startMirrorBuild(ctx.world(), controller, m->number, ctx.now());
+        return;
+    }
+    ArrayDrive* a = arrayOf(c, number);
+    if (!a) return;
+    const auto at = std::find(a->members.begin(), a->members.end(), number);
+    const auto position = static_cast<std::size_t>(at - a->members.begin());
+    if (position < a->componentStates.size()) a->componentStates[position] = 0;
+    const std::uint16_t array = a->number;
+    const bool rebuilds = a->raidLevel != 0 && !a->stateFrozen;
+    raiseDriveReplaced(ctx.world(), controller, array, number, ctx.now());
+    if (rebuilds) startArrayRebuild(ctx.world(), controller, array, ctx.now());
+}
+
 // The new disk takes the place of the member of the logical drive that
-// failed or went missing.
+// failed or went missing: one whose disk is gone, failed, or was replaced
+// in its slot by a disk of no drive.
 void replace(CommandContext& ctx) {
     Controller& c = ctx.controller();
     LogicalDrive* drive =
@@ -144,17 +168,24 @@ void replace(CommandContext& ctx) {
     DeviceRef ref;
     PhysicalDevice* d = newDisk(ctx, ref);
     if (!d) return;
+    const std::uint16_t number = drive->number;
     auto lost = std::find_if(drive->members.begin(), drive->members.end(), [&](const DeviceRef& m) {
         const PhysicalDevice* old = findDevice(c, m);
-        return !old || old->state == DeviceState::failed;
+        return !old || old->state == DeviceState::failed || old->owner != number;
     });
     if (lost == drive->members.end()) return ctx.setStatus(kStatusIllegalOperation);
-    if (PhysicalDevice* old = findDevice(c, *lost)) old->owner = kNoDrive;
+    if (PhysicalDevice* old = findDevice(c, *lost); old && old->owner == number) old->owner = kNoDrive;
     *lost = ref;
-    d->owner = drive->number;
+    d->owner = number;
     d->oldFormat = ctx.data()[hp::kFinishFormat] == hp::kFormatOld;
-    drive->state = LogicalState::ready;
+    const bool whole = std::all_of(drive->members.begin(), drive->members.end(), [&](const DeviceRef& m) {
+        const PhysicalDevice* disk = findDevice(c, m);
+        return disk && disk->owner == number && disk->state == DeviceState::ready;
+    });
     setPhase(ctx, kHotPlugFinished);
+    if (!whole) return;
+    drive->state = LogicalState::ready;
+    memberReplaced(ctx, number);
 }
 
 void targetList(CommandContext& ctx) {

@@ -47,10 +47,8 @@ void dissolve(CommandContext& ctx, std::uint16_t number) {
              ms.end());
 }
 
-bool isMissing(const Controller& c, std::uint16_t number) {
-    const LogicalDrive* ld = findLogicalDrive(c, number);
-    return !ld || ld->state == LogicalState::missing;
-}
+// Failed components count as missing too: the mirror no longer reads them.
+bool isMissing(const Controller& c, std::uint16_t number) { return !mirrorComponentPresent(c, number); }
 
 void setMirrorName(CommandContext& ctx) {
     // A name is no drive change: it needs no maintenance lock.
@@ -130,6 +128,9 @@ void removeMirror(CommandContext& ctx) {
     for (auto it = missing; it != comps.end(); ++it) {
         auto& lds = c.logicalDrives;
         const std::uint16_t n = *it;
+        if (const LogicalDrive* gone = findLogicalDrive(c, n))
+            for (const DeviceRef& ref : gone->members)
+                if (PhysicalDevice* d = findDevice(c, ref); d && d->owner == n) d->owner = kNoDrive;
         lds.erase(std::remove_if(lds.begin(), lds.end(), [n](const LogicalDrive& ld) { return ld.number == n; }),
                   lds.end());
     }

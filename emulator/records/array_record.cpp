@@ -23,6 +23,13 @@ void putEntry(std::uint8_t* at, std::uint32_t identification, std::uint8_t drive
     le::put8(at, ar::entry::kState, state);
 }
 
+// A hot fix entry tells whether its drive is still there.
+std::uint8_t hotFixState(const Controller& c, std::uint16_t number) {
+    const LogicalDrive* ld = findLogicalDrive(c, number);
+    if (!ld || ld->state == LogicalState::missing) return ar::kComponentMissing;
+    return ld->state == LogicalState::fault ? ar::kComponentFailed : 0;
+}
+
 }  // namespace
 
 std::uint64_t possibleCapacity(const Controller& c, std::uint8_t level, const std::vector<std::uint16_t>& members) {
@@ -59,7 +66,8 @@ std::array<std::uint8_t, ar::kSize> encode(const Controller& c, const ArrayDrive
         putEntry(p + ar::entryAt(e), a.identification, static_cast<std::uint8_t>(a.members[i]), state);
     }
     for (std::size_t i = 0; i < a.hotFixes.size() && e < ar::kMaxEntries; ++i, ++e)
-        putEntry(p + ar::entryAt(e), a.identification, static_cast<std::uint8_t>(a.hotFixes[i]), 0);
+        putEntry(p + ar::entryAt(e), a.identification, static_cast<std::uint8_t>(a.hotFixes[i]),
+                 hotFixState(c, a.hotFixes[i]));
     le::put8(p, ar::kEntryCount, static_cast<std::uint8_t>(e));
     if (e < ar::kMaxEntries) putEntry(p + ar::entryAt(e), 0, ar::entry::kEndDrive, ar::entry::kEndState);
     le::put8(p, ar::kParityState, a.parityVerifyState);
@@ -67,7 +75,6 @@ std::array<std::uint8_t, ar::kSize> encode(const Controller& c, const ArrayDrive
     le::put8(p, ar::kExpandPhase, (a.flags & ar::kFlagExpanding) ? expandPhase : 0);
     le::put8(p, ar::kOffline, a.offline ? 1 : 0);
     le::put64(p, ar::kCapacity, a.capacity);
-    (void)c;
     return r;
 }
 

@@ -78,6 +78,7 @@ Record encode(const Channel& ch, const PhysicalDevice& d) {
         le::put8(p, r::kDisconnect, 1);
         le::put8(p, r::kTaggedQueues, disk);
     }
+    le::put32(p, r::kLastStatus, d.lastStatus);
     le::put32(p, r::kCheckResult, d.surfaceCheck.result);
     le::put32(p, r::kCheckSecond, d.surfaceCheck.second);
     le::put8(p, r::kCheckPercent, d.surfaceCheck.percent);

@@ -18,6 +18,7 @@ namespace r = rqdx::driveinfo;
 // The fields both layouts carry, taken from the state.
 struct Fields {
     std::string headName;
+    std::uint8_t usable = 0;
     std::uint8_t removable = 0;
     std::uint8_t readOnly = 0;
     std::uint8_t state = 0;
@@ -30,6 +31,16 @@ struct Fields {
     std::uint16_t successor = rqdx::drivechain::kNoSuccessor;
     std::uint32_t mirrorMembers = 0;
 };
+
+// A drive that is there and all of whose disks are ready can be built on
+// (the controller offers only these for arrays and repairs).
+bool usable(const Controller& c, const LogicalDrive& ld) {
+    if (ld.state != LogicalState::ready || ld.members.empty()) return false;
+    return std::all_of(ld.members.begin(), ld.members.end(), [&](const DeviceRef& ref) {
+        const PhysicalDevice* d = findDevice(c, ref);
+        return d && d->owner == ld.number && d->state == DeviceState::ready;
+    });
+}
 
 const MirrorDrive* mirrorContaining(const Controller& c, std::uint16_t number) {
     for (const MirrorDrive& m : c.mirrorDrives)
@@ -50,11 +61,14 @@ std::uint16_t kindOf(const LogicalDrive& ld) {
 Fields fieldsOf(const Controller& c, const LogicalDrive& ld) {
     Fields f;
     const MirrorDrive* mirror = mirrorContaining(c, ld.number);
-    // The mirror's name belongs to its first component, which carries the
-    // mirror's number; while it builds, the other components are the copies.
-    if (mirror && mirror->number == ld.number) f.headName = mirror->name;
-    const bool copying = mirror && mirror->number != ld.number &&
-                         (mirror->state == MirrorState::build || mirror->state == MirrorState::rebuild);
+    // The mirror's name belongs to its first present component, which
+    // carries the mirror's number; while it builds, the other components are
+    // the copies.
+    const bool head = mirror && mirrorHead(c, *mirror) == ld.number;
+    if (head) f.headName = mirror->name;
+    const bool copying =
+        mirror && !head && (mirror->state == MirrorState::build || mirror->state == MirrorState::rebuild);
+    f.usable = usable(c, ld) ? 1 : 0;
     if (ld.state == LogicalState::fault) f.state |= r::kStateFault;
     if (copying) f.state |= r::kStateBuilding;
     f.removable = ld.removable ? 1 : 0;
@@ -66,18 +80,19 @@ Fields fieldsOf(const Controller& c, const LogicalDrive& ld) {
     f.deviceCount = static_cast<std::uint32_t>(ld.members.size());
     f.kindWord = std::uint32_t{kindOf(ld)} << r::kKindShift;
     f.name = ld.name;
-    // A mirror is walked as a chain from its first component: each present
-    // component names the next present one, and the first tells how many
-    // the mirror should have, so that the missing ones are counted.
+    // A mirror is walked as a chain from its first present component: each
+    // present component names the next present one, and the first tells how
+    // many the mirror should have, so that the missing and failed ones are
+    // counted as missing.
     if (mirror) {
         const auto& comps = mirror->components;
         const auto at = std::find(comps.begin(), comps.end(), ld.number);
         for (auto next = at + 1; next != comps.end(); ++next)
-            if (findLogicalDrive(c, *next)) {
+            if (mirrorComponentPresent(c, *next)) {
                 f.successor = *next;
                 break;
             }
-        if (mirror->number == ld.number) f.mirrorMembers = static_cast<std::uint32_t>(comps.size());
+        if (head) f.mirrorMembers = static_cast<std::uint32_t>(comps.size());
     }
     if (ld.chainSuccessor >= 0) f.successor = static_cast<std::uint16_t>(ld.chainSuccessor);
     return f;
@@ -91,11 +106,12 @@ void putName(std::uint8_t* p, std::size_t offset, const std::string& name) {
 // Where each field goes in one layout; kAbsent for what it has no place for.
 constexpr std::size_t kAbsent = SIZE_MAX;
 struct Layout {
-    std::size_t headName, removable, readOnly, pool, capacity, sectorSize, deviceCount, kind, name, state, successor,
+    std::size_t headName, usable, removable, readOnly, pool, capacity, sectorSize, deviceCount, kind, name, state, successor,
         mirrorMembers;
 };
 constexpr Layout kCurrent{
     .headName = r::current::kHeadName,
+    .usable = r::current::kUsable,
     .removable = r::current::kRemovable,
     .readOnly = r::current::kReadOnly,
     .pool = r::current::kPool,
@@ -108,9 +124,10 @@ constexpr Layout kCurrent{
     .successor = rqdx::drivechain::kAnswerSuccessor,
     .mirrorMembers = rqdx::drivechain::kAnswerMirrorMembers,
 };
-// The old layout has no pool byte and no sector size.
+// The old layout has no pool byte, no sector size and no usable byte.
 constexpr Layout kV262{
     .headName = r::v262::kHeadName,
+    .usable = kAbsent,
     .removable = r::v262::kRemovable,
     .readOnly = r::v262::kReadOnly,
     .pool = kAbsent,
@@ -126,6 +143,7 @@ constexpr Layout kV262{
 
 void encodeInto(const Fields& f, const Layout& l, std::uint8_t* p) {
     putName(p, l.headName, f.headName);
+    if (l.usable != kAbsent) le::put8(p, l.usable, f.usable);
     le::put8(p, l.removable, f.removable);
     le::put8(p, l.readOnly, f.readOnly);
     if (l.pool != kAbsent) le::put8(p, l.pool, f.pool);

@@ -1,6 +1,7 @@
 // rqdxemu: the control program of the emulated controller. It sets up and
 // inspects the world behind the driver seam: presets, the clock, the
 // request trace, injected events and faults, failing and plugged disks.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -45,8 +46,10 @@ const char kUsageText[] =
     "  trace on | off | show | clear\n"
     "  inject event [--controller N] [--source S] [--index I] [--number E] [--severity V]\n"
     "               [--application A] [--text TEXT] [--data HEX]\n"
-    "  fail-disk CTL CH TGT\n"
+    "  fail-disk CTL CH TGT         the disk fails; the drive it belongs to loses it\n"
+    "  pull CTL CH TGT              the disk is taken out; its drive keeps it as a missing member\n"
     "  plug CTL CH TGT [--capacity SECTORS] [--sector-size BYTES] [--vendor V] [--product P] [--serial S]\n"
+    "                               a disk is put in at a free target or in place of a failed disk\n"
     "  strict CTL on | off          refuse drive changes while no maintenance lock is held\n"
     "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
     "  fault add --ioctl CODE [--opcode OP] (--errno E | --status S) [--once]\n"
@@ -121,6 +124,11 @@ private:
     int inject(const Args& a);
     int failDiskCommand(const Args& a);
     int plug(const Args& a);
+    int pull(const Args& a);
+    // Runs a disk change and, when it was made, says what it did to the disk and its drive.
+    int diskChange(std::uint16_t ctl, DeviceRef disk, const std::string& done,
+                   const std::function<std::string(World&)>& fn);
+    int diskLoss(const Args& a, const char* done, std::string (*loss)(World&, std::uint16_t, DeviceRef, std::int64_t));
     int fault(const Args& a);
     int strict(const Args& a);
     int fibreNotReady(const Args& a);
@@ -340,12 +348,49 @@ bool Tool::deviceArgs(const Args& a, std::uint16_t& ctl, std::uint8_t& ch, std::
     return true;
 }
 
-int Tool::failDiskCommand(const Args& a) {
+// What the disk belonged to, as the operator knows it: "logical drive 1, member of array drive 0".
+std::string diskRole(const Controller& c, std::uint16_t owner) {
+    if (owner == kNoDrive) return "a free disk";
+    std::string role = "logical drive " + std::to_string(owner);
+    for (const ArrayDrive& a : c.arrayDrives) {
+        if (std::count(a.members.begin(), a.members.end(), owner))
+            return role + ", member of array drive " + std::to_string(a.number);
+        if (std::count(a.hotFixes.begin(), a.hotFixes.end(), owner))
+            return role + ", hot fix of array drive " + std::to_string(a.number);
+    }
+    for (const MirrorDrive& m : c.mirrorDrives)
+        if (std::count(m.components.begin(), m.components.end(), owner))
+            return role + ", component of mirror drive " + std::to_string(m.number);
+    return role;
+}
+
+int Tool::diskChange(std::uint16_t ctl, DeviceRef disk, const std::string& done,
+                     const std::function<std::string(World&)>& fn) {
+    std::string role;
+    const int result = change([&](World& w) {
+        if (const Controller* c = findController(w, ctl))
+            if (const PhysicalDevice* d = findDevice(*c, disk)) role = diskRole(*c, d->owner);
+        return fn(w);
+    });
+    if (result == kOk)
+        std::printf("controller %u channel %u target %u: %s%s%s\n", ctl, disk.channel, disk.target, done.c_str(),
+                    role.empty() ? "" : " (", role.empty() ? "" : (role + ")").c_str());
+    return result;
+}
+
+using DiskLoss = std::string (*)(World&, std::uint16_t, DeviceRef, std::int64_t);
+
+int Tool::diskLoss(const Args& a, const char* done, DiskLoss loss) {
     std::uint16_t ctl = 0;
     std::uint8_t ch = 0, tgt = 0;
     if (!deviceArgs(a, ctl, ch, tgt)) return kUsage;
-    return change([&](World& w) { return failDisk(w, ctl, DeviceRef{ch, tgt, 0}, clockNow(w)); });
+    const DeviceRef disk{ch, tgt, 0};
+    return diskChange(ctl, disk, done, [&](World& w) { return loss(w, ctl, disk, clockNow(w)); });
 }
+
+int Tool::failDiskCommand(const Args& a) { return diskLoss(a, "disk failed", failDisk); }
+
+int Tool::pull(const Args& a) { return diskLoss(a, "disk pulled", pullDisk); }
 
 int Tool::plug(const Args& a) {
     std::uint16_t ctl = 0;
@@ -366,7 +411,15 @@ int Tool::plug(const Args& a) {
     d.revision = "A10";
     if (d.vendor.size() > 8 || d.product.size() > 16 || d.serial.size() > 20)
         return usage("--vendor takes at most 8, --product 16 and --serial 20 characters");
-    return change([&](World& w) { return plugDisk(w, ctl, ch, d); });
+    // A failed disk at the target is taken out first; the message, read after the change, says so.
+    std::string done;
+    return diskChange(ctl, DeviceRef{ch, tgt, 0}, done, [&](World& w) {
+        const Controller* c = findController(w, ctl);
+        const PhysicalDevice* old = c ? findDevice(*c, DeviceRef{ch, tgt, 0}) : nullptr;
+        done = std::string(old && old->state == DeviceState::failed ? "failed disk taken out, new disk" : "disk") +
+               " plugged in; the controller sees it when it next scans the target";
+        return plugDisk(w, ctl, ch, d);
+    });
 }
 
 int Tool::fault(const Args& a) {
@@ -457,6 +510,7 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
         {"plug",
          {{"--capacity", true}, {"--sector-size", true}, {"--vendor", true}, {"--product", true}, {"--serial", true}},
          &Tool::plug},
+        {"pull", {}, &Tool::pull},
         {"fault",
          {{"--ioctl", true}, {"--opcode", true}, {"--errno", true}, {"--status", true}, {"--once", false}},
          &Tool::fault},

@@ -33,10 +33,15 @@ TEST(FailDisk, AnArraySurvivesItsFirstLostMemberButNotTheSecond) {
     EXPECT_EQ(le::get32(w.eventLog.events.back().data.bytes.data(), eventdata::kValues), 0u) << "host drive 0";
 }
 
-TEST(FailDisk, AMirrorLosingAComponentIsDegraded) {
+TEST(FailDisk, AMirrorLosingItsFirstComponentIsDegradedUnderTheNextOnesNumber) {
     World w = buildPreset("gate");
     ASSERT_EQ(failDisk(w, 0, {1, 0, 0}, 10), "");
-    EXPECT_EQ(findMirrorDrive(w.controllers[0], 3)->state, MirrorState::degraded);
+    const Controller& c = w.controllers[0];
+    EXPECT_EQ(findMirrorDrive(c, 3), nullptr);
+    ASSERT_NE(findMirrorDrive(c, 4), nullptr);
+    EXPECT_EQ(findMirrorDrive(c, 4)->state, MirrorState::degraded);
+    EXPECT_EQ(findMirrorDrive(c, 4)->components, (std::vector<std::uint16_t>{4, 3}));
+    EXPECT_EQ(findHostDrive(w.controllers[0], 3)->drive, 4) << "the host drive moves with the mirror";
     EXPECT_EQ(eventNumbers(w), (std::vector<std::uint16_t>{kEventMirrorFailed}));
 }
 
