@@ -11,10 +11,11 @@ namespace {
 
 bool copying(const MirrorDrive& m) { return m.state == MirrorState::build || m.state == MirrorState::rebuild; }
 
+// The two events name the mirror at different places of their values.
 void raiseMirrorEvent(World& world, std::uint16_t controller, std::uint16_t mirror, std::uint16_t number,
                       std::int64_t now) {
     Event event = controllerEvent(controller, number, Severity::information);
-    putEventValue16(event, eventdata::kValues, mirror);
+    putEventValue16(event, number == kEventMirrorBuildFinished ? eventdata::kValues + 2 : eventdata::kValues, mirror);
     raiseEvent(world, std::move(event), now);
 }
 

@@ -11,8 +11,8 @@ namespace rqdxemu {
 
 inline constexpr const char* kMirrorBuild = "mirror-build";
 inline constexpr std::int64_t kMirrorBuildSeconds = 120;
-inline constexpr std::uint16_t kEventMirrorBuildStarted = 43;
-inline constexpr std::uint16_t kEventMirrorBuildFinished = 21;
+inline constexpr std::uint16_t kEventMirrorBuildStarted = 44;   // the mirror at event value 0
+inline constexpr std::uint16_t kEventMirrorBuildFinished = 24;  // the mirror at event value 2
 
 // Puts the mirror into its build or rebuild state and starts the copy, or
 // starts it again from 0 % when one runs already. Null when there is no

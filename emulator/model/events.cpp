@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+
+#include "model/event_texts.h"
 
 namespace rqdxemu {
 
@@ -16,6 +19,27 @@ void ensureData(Event& event, std::size_t end) {
 bool sameEvent(const Event& a, const Event& b) {
     return a.source == b.source && a.index == b.index && a.application == b.application && a.data == b.data &&
            a.text == b.text;
+}
+
+// A controller's own events also enter its service message log, where the
+// report of the controller's information finds them.
+void logWithController(World& world, const Event& event, std::int64_t now) {
+    if (event.source != kSourceController) return;
+    const std::uint16_t adapter =
+        event.data.bytes.size() >= eventdata::kAdapter + 2 ? le::get16(event.data.bytes.data(), eventdata::kAdapter) : 0;
+    Controller* c = findController(world, adapter);
+    if (!c) return;
+    const std::uint16_t number =
+        event.data.bytes.size() >= eventdata::kNumber + 2 ? le::get16(event.data.bytes.data(), eventdata::kNumber) : 0;
+    ServiceMessage m;
+    m.kind = kServiceMessageEvent;
+    m.time = now;
+    m.source = "Async. event " + std::to_string(number);
+    m.text = eventText(event);
+    c->serviceMessages.push_back(std::move(m));
+    auto& log = c->serviceMessages;
+    if (log.size() > kServiceMessagesKept)
+        log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - kServiceMessagesKept));
 }
 
 }  // namespace
@@ -52,6 +76,7 @@ const Event& raiseEvent(World& world, Event event, std::int64_t now) {
     EventLog& log = world.eventLog;
     if (event.text.size() >= kEventTextSize) event.text.resize(kEventTextSize - 1);
     if (event.data.bytes.size() > kEventDataSize) event.data.bytes.resize(kEventDataSize);
+    logWithController(world, event, now);
     if (!log.events.empty() && sameEvent(log.events.back(), event)) {
         Event& newest = log.events.back();
         if (newest.count < std::numeric_limits<std::uint16_t>::max()) ++newest.count;

@@ -3,6 +3,7 @@
 // change: the commit and the host-drive release.
 #include <krxlib/krxdevices.h>
 #include <rqdx/le_bytes.h>
+#include <rqdx/records/drive_info.h>
 
 #include <algorithm>
 #include <vector>
@@ -17,9 +18,10 @@ namespace {
 
 namespace cr = krxCreateLogDriveRecord;
 
-constexpr std::uint32_t kTypeDisk = 0;
-constexpr std::uint32_t kTypeRaid0 = 1;
-constexpr std::uint32_t kTypeChain = 2;
+// The create request names the kind the drive information will report.
+constexpr std::uint32_t kTypeDisk = rqdx::driveinfo::kKindDisk;
+constexpr std::uint32_t kTypeRaid0 = rqdx::driveinfo::kKindRaid0;
+constexpr std::uint32_t kTypeChain = rqdx::driveinfo::kKindChain;
 constexpr std::size_t kPoolEntrySize = 8;
 constexpr std::uint32_t kPoolEnd = 0xFFFF;
 

@@ -21,11 +21,12 @@ inline constexpr std::uint32_t kMask = 3;
 inline constexpr std::uint32_t kPoolHotFix = 4;  // the drive is in the controller's hot-fix pool
 }  // namespace LogDriveKind
 
-// Drive types of the create request (CLogDriveBuilder::Create).
+// Drive types of the create request (CLogDriveBuilder::Create): the kinds
+// the drive information reports for such a drive.
 namespace LogDriveType {
-inline constexpr int kDisk = 0;
-inline constexpr int kRaid0 = 1;
-inline constexpr int kChain = 2;
+inline constexpr int kDisk = rqdx::driveinfo::kKindDisk;
+inline constexpr int kRaid0 = rqdx::driveinfo::kKindRaid0;
+inline constexpr int kChain = rqdx::driveinfo::kKindChain;
 }  // namespace LogDriveType
 
 // One statistics sample of a logical drive: word 0 the controller's raw time
