@@ -23,7 +23,7 @@ constexpr Move kCurrentMoves[] = {
     {rec::kWord8, di::current::kWord8, 4},
     {rec::kWord12, di::current::kWord12, 4},
     {rec::kWord16, di::current::kWord16, 4},
-    {rec::kUsable, di::current::kUsable, 1},
+    {rec::kByte20, di::current::kByte20, 1},
     {rec::kRemovable, di::current::kRemovable, 1},
     {rec::kReadOnly, di::current::kReadOnly, 1},
     {rec::kState, di::current::kState, 1},

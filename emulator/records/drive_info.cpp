@@ -111,7 +111,7 @@ struct Layout {
 };
 constexpr Layout kCurrent{
     .headName = r::current::kHeadName,
-    .usable = r::current::kUsable,
+    .usable = r::current::kByte20,
     .removable = r::current::kRemovable,
     .readOnly = r::current::kReadOnly,
     .pool = r::current::kPool,

@@ -5,6 +5,8 @@
 // logical drives with a master, and the maintenance-mode bracket of a drive.
 #pragma once
 
+#include <vemorlib/log_drive.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -57,9 +59,9 @@ std::vector<int> LdrDiskCandidates(CController& controller);
 // The logical drives an array may be built from, as logical-drive indexes.
 std::vector<int> LdrSelectCandidates(const CController& controller, std::uint32_t minSectors);
 // The create request's type for count disks: single 0, chain 32, RAID-0 16.
-inline constexpr int kLdrTypeSingle = 0;
-inline constexpr int kLdrTypeRaid0 = 16;
-inline constexpr int kLdrTypeChain = 32;
+inline constexpr int kLdrTypeSingle = LogDriveType::kDisk;
+inline constexpr int kLdrTypeRaid0 = LogDriveType::kRaid0;
+inline constexpr int kLdrTypeChain = LogDriveType::kChain;
 // The "s" of a special number (bit 15) or a blank, and the number shown.
 char LdrNumberMark(std::uint16_t number);
 int LdrShownNumber(std::uint16_t number);

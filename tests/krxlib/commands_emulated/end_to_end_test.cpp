@@ -141,7 +141,7 @@ TEST_F(EmulatedController, DriveInformationInTheOldLayout) {
     EXPECT_EQ(record[rec::kPool], 0);
     EXPECT_EQ(le::get32(record, rec::kWord8), 0u);
     EXPECT_EQ(le::get32(record, rec::kWord16), 0u);
-    EXPECT_EQ(record[rec::kUsable], 0);
+    EXPECT_EQ(record[rec::kByte20], 0);
     EXPECT_EQ(le::get32(record, rec::kWord46), 0u);
 }
 
