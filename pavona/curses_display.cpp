@@ -37,7 +37,9 @@ public:
         cbreak();
         nonl();  // Enter arrives as 13
         meta(stdscr, TRUE);
-        return start_color();
+        const int result = start_color();
+        colours_ = has_colors() == TRUE;
+        return result;
     }
 
     void Stop() override {
@@ -47,15 +49,19 @@ public:
 
     point Size() const override { return point(getmaxx(stdscr), getmaxy(stdscr)); }
     unsigned long SizeGeneration() const override { return resizes_; }
+    bool HasColours() const override { return colours_; }
 
     void DefinePair(int pair, int foreground, int background) override {
         init_pair(static_cast<short>(pair), static_cast<short>(foreground), static_cast<short>(background));
     }
 
-    void WriteCell(int x, int y, textCell cell, int pair) override {
+    void WriteCell(int x, int y, textCell cell, const CellLook& look) override {
+        const int pair = look.pair;
         attr_t attrs = static_cast<attr_t>(COLOR_PAIR(pair));
-        if (cell.attr & 0x08) attrs |= A_BOLD;
-        if (cell.attr & 0x80) attrs |= A_BLINK;
+        if (look.bold) attrs |= A_BOLD;
+        if (look.dim) attrs |= A_DIM;
+        if (look.reverse) attrs |= A_REVERSE;
+        if (look.blink) attrs |= A_BLINK;
         const Glyph g = MapCp437(cell.ch, GetShadeMode(), utf8_);
         switch (g.kind) {
             case Glyph::Kind::Acs:
@@ -115,6 +121,7 @@ public:
 
 private:
     bool utf8_ = false;
+    bool colours_ = true;
     unsigned long resizes_ = 0;
 };
 

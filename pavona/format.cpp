@@ -307,3 +307,38 @@ char* UpperCaseInPlace(char* text) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     return text;
 }
+
+std::string WrapAtBlanks(std::string_view text, int width) {
+    if (width < 1) return std::string(text);
+    const auto w = static_cast<std::size_t>(width);
+    std::string out;
+    std::size_t lineStart = 0;  // in out
+    std::size_t lastBlank = std::string::npos;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(c);
+            lineStart = out.size();
+            lastBlank = std::string::npos;
+            continue;
+        }
+        if (out.size() - lineStart == w) {
+            if (c == ' ') {  // a blank at the edge is the break itself
+                out.push_back('\n');
+                lineStart = out.size();
+                lastBlank = std::string::npos;
+                continue;
+            }
+            if (lastBlank != std::string::npos) {
+                out[lastBlank] = '\n';
+                lineStart = lastBlank + 1;
+            } else {
+                out.push_back('\n');
+                lineStart = out.size();
+            }
+            lastBlank = std::string::npos;
+        }
+        if (c == ' ') lastBlank = out.size();
+        out.push_back(c);
+    }
+    return out;
+}

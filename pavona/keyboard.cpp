@@ -31,6 +31,20 @@ int TakeFromRing() {
     return key;
 }
 
+// One read of the display. A resize repaints the screen and is no key.
+// While the terminal is too small for the screen every key is dropped and
+// the read waits (even a poll) for the resize that makes it large enough.
+int ReadDisplayKey(Display* d, bool wait) {
+    for (;;) {
+        const bool tooSmall = ScreenIsTooSmall() != 0;
+        const int key = d->ReadKey(wait || tooSmall);
+        RepaintIfResized();
+        if (key == kResized) continue;
+        if (tooSmall && key != kEndOfInput) continue;
+        return key;
+    }
+}
+
 // The next key from the ring, else one blocking read.
 int NextKey() {
     if (!RingEmpty()) {
@@ -38,11 +52,7 @@ int NextKey() {
         return TakeFromRing();
     }
     Display* d = ActiveDisplay();
-    int key;
-    do {
-        key = d ? d->ReadKey(true) : kEndOfInput;
-        RepaintIfResized();
-    } while (key == kResized);
+    const int key = d ? ReadDisplayKey(d, true) : kEndOfInput;
     inputEnded = key < 0;
     if (key >= 0) return key;
     endOfInput();
@@ -71,11 +81,7 @@ int PollKey() {
     if (RingFull()) return 1;
     Display* d = ActiveDisplay();
     if (!d) return 0;
-    int key;
-    do {
-        key = d->ReadKey(false);
-        RepaintIfResized();
-    } while (key == kResized);
+    const int key = ReadDisplayKey(d, false);
     if (key < 0) return 0;
     ring[writeIndex] = key;
     writeIndex = (writeIndex + 1) % ring.size();

@@ -23,12 +23,12 @@ void MemoryDisplay::DefinePair(int pair, int foreground, int background) {
     pairs_.push_back({pair, foreground, background});
 }
 
-void MemoryDisplay::WriteCell(int x, int y, textCell cell, int pair) {
+void MemoryDisplay::WriteCell(int x, int y, textCell cell, const CellLook& look) {
     ++cellWrites_;
     if (!Inside(x, y)) return;
     Slot& s = grid_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)];
     s.cell = cell;
-    s.pair = pair;
+    s.look = look;
 }
 
 void MemoryDisplay::MoveCursor(int x, int y) {
@@ -51,8 +51,15 @@ int MemoryDisplay::ReadKey(bool wait) {
             quietReported_ = true;
             return kNoKey;
         }
-        current_.assign(bursts_.front().begin(), bursts_.front().end());
+        const Burst next = bursts_.front();
         bursts_.pop_front();
+        quietReported_ = false;
+        if (next.columns >= 0) {
+            Resize(next.columns, next.lines);
+            resizePending_ = false;
+            return kResized;
+        }
+        current_.assign(next.keys.begin(), next.keys.end());
         quietReported_ = false;
         if (current_.empty()) return wait ? ReadKey(true) : kNoKey;
     }
@@ -76,11 +83,12 @@ void MemoryDisplay::Resize(int columns, int lines) {
     resizePending_ = true;
 }
 
-void MemoryDisplay::PushBurst(std::initializer_list<int> keys) { bursts_.emplace_back(keys); }
-void MemoryDisplay::PushBurst(const std::vector<int>& keys) { bursts_.push_back(keys); }
+void MemoryDisplay::PushResize(int columns, int lines) { bursts_.push_back(Burst{{}, std::max(columns, 0), lines}); }
+void MemoryDisplay::PushBurst(std::initializer_list<int> keys) { bursts_.push_back(Burst{keys}); }
+void MemoryDisplay::PushBurst(const std::vector<int>& keys) { bursts_.push_back(Burst{keys}); }
 
 void MemoryDisplay::PushTyped(const char* text) {
-    for (; text && *text; ++text) bursts_.push_back({static_cast<unsigned char>(*text)});
+    for (; text && *text; ++text) bursts_.push_back(Burst{{static_cast<unsigned char>(*text)}});
 }
 
 textCell MemoryDisplay::CellAt(int x, int y) const {
@@ -88,9 +96,11 @@ textCell MemoryDisplay::CellAt(int x, int y) const {
     return grid_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)].cell;
 }
 
-int MemoryDisplay::PairAt(int x, int y) const {
-    if (!Inside(x, y)) return 0;
-    return grid_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)].pair;
+int MemoryDisplay::PairAt(int x, int y) const { return LookAt(x, y).pair; }
+
+CellLook MemoryDisplay::LookAt(int x, int y) const {
+    if (!Inside(x, y)) return CellLook{};
+    return grid_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)].look;
 }
 
 std::string MemoryDisplay::Text(int x, int y, int count) const {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <pavona/format.h>
+
 #include "cell_buffer.h"
 #include "screen_internal.h"
 
@@ -35,21 +37,81 @@ int pairCount = 1;
 constexpr std::array<int, 8> kCursesColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 unsigned long sizeGeneration = 0;
+bool colours = true;  // the terminal shows colours
 
+point heldSize(0, 0);          // ScreenKeepSize; 0 x 0: follow the terminal
+bool tooSmall = false;         // the terminal is smaller than the held size
+bool terminalUnknown = false;  // after a resize: every terminal cell is written
+
+bool Holding() { return heldSize.GetX() > 0 && heldSize.GetY() > 0; }
+
+// The screen's cells follow the held size, else the terminal's. A new size
+// generation means the terminal lost what it showed.
 void SyncSize() {
     const point size = active->Size();
-    screenCells.Resize(size.GetX(), size.GetY());
+    if (Holding()) {
+        screenCells.Resize(heldSize.GetX(), heldSize.GetY());
+        tooSmall = size.GetX() < heldSize.GetX() || size.GetY() < heldSize.GetY();
+    } else {
+        screenCells.Resize(size.GetX(), size.GetY());
+        tooSmall = false;
+    }
     if (active->SizeGeneration() != sizeGeneration) {
         sizeGeneration = active->SizeGeneration();
         screenCells.Invalidate();
+        terminalUnknown = true;
     }
 }
 
+void WriteBlank(int x, int y) { active->WriteCell(x, y, textCell{32, kDefaultAttr}, CellLook{}); }
+
+// The terminal beyond the held screen (to its right and below it) is blank.
+void BlankBeyondScreen() {
+    if (!Holding()) return;
+    const point size = active->Size();
+    for (int y = 0; y < size.GetY(); ++y)
+        for (int x = y < heldSize.GetY() ? heldSize.GetX() : 0; x < size.GetX(); ++x) WriteBlank(x, y);
+}
+
+// A terminal too small for the held screen shows one message and nothing else.
+void ShowTooSmall() {
+    const point size = active->Size();
+    char text[96];
+    std::snprintf(text, sizeof text, "terminal too small: needs %dx%d, has %dx%d", heldSize.GetX(), heldSize.GetY(),
+                  size.GetX(), size.GetY());
+    for (int y = 0; y < size.GetY(); ++y)
+        for (int x = 0; x < size.GetX(); ++x) WriteBlank(x, y);
+    const std::string lines = WrapAtBlanks(text, size.GetX());
+    int x = 0, y = 0;
+    for (char c : lines) {
+        if (c == '\n') {
+            x = 0;
+            ++y;
+        } else {
+            active->WriteCell(x++, y, textCell{static_cast<std::uint8_t>(c), kDefaultAttr}, CellLook{});
+        }
+    }
+    active->MoveCursor(0, 0);
+    active->Flush();
+}
+
 void FlushScreen() {
-    screenCells.Flush([](int x, int y, textCell cell) { active->WriteCell(x, y, cell, AttrToPair(cell.attr)); });
+    if (tooSmall) {
+        // The screen's cells wait (with their damage) until it fits again.
+        if (terminalUnknown) ShowTooSmall();
+        terminalUnknown = false;
+        return;
+    }
+    if (terminalUnknown) BlankBeyondScreen();
+    terminalUnknown = false;
+    screenCells.Flush([](int x, int y, textCell cell) { active->WriteCell(x, y, cell, LookOfAttr(cell.attr, colours)); });
     active->MoveCursor(cursor.GetX(), cursor.GetY());
     active->Flush();
 }
+
+// The luminance of the sixteen PC colours (bright ones from 8), by which a
+// terminal without colours tells light backgrounds from dark ones.
+constexpr std::array<int, 16> kLuminance = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 180, 199, 126, 145, 235, 255};
 
 // Walks the rows of r that lie on the screen, giving each on-screen cell and
 // its index in the caller's row-after-row buffer.
@@ -79,6 +141,21 @@ void RepaintIfResized() {
 }
 
 void SetDisplay(Display* display) { requested = display; }
+
+CellLook LookOfAttr(std::uint8_t attribute, bool withColours) {
+    const bool bright = (attribute & 0x08) != 0;
+    const bool blink = (attribute & 0x80) != 0;
+    if (withColours) return CellLook{AttrToPair(attribute), bright, false, false, blink};
+    const int foreground = attribute & 0x07;
+    const int background = (attribute >> 4) & 0x07;
+    CellLook look;
+    look.reverse = kLuminance[static_cast<std::size_t>(background)] >
+                   kLuminance[static_cast<std::size_t>(foreground + (bright ? 8 : 0))];
+    look.dim = bright && foreground == 0 && !look.reverse;
+    look.bold = bright && foreground != 0 && !look.reverse;
+    look.blink = blink;
+    return look;
+}
 
 void PrepareTerminalEnvironment(const char* terminfoRoot) {
     const char* term = std::getenv("TERM");
@@ -121,6 +198,10 @@ int ScreenInit() {
         active = ownDisplay.get();
     }
     const int result = active->Start();
+    colours = active->HasColours();
+    heldSize = point(0, 0);
+    tooSmall = false;
+    terminalUnknown = false;
     pairTable.fill(0);
     pairTable[0] = kDefaultAttr;
     pairCount = 1;
@@ -145,9 +226,24 @@ void ScreenExit() {
 int ScreenIsStarted() { return active ? 1 : 0; }
 
 int ScreenFits(int columns, int lines) {
-    int c = 0, l = 0;
-    GetScreenSize(&c, &l);
-    return active && c >= columns && l >= lines ? 1 : 0;
+    if (!active) return 0;
+    const point size = active->Size();
+    return size.GetX() >= columns && size.GetY() >= lines ? 1 : 0;
+}
+
+void ScreenKeepSize(int columns, int lines) {
+    heldSize = point(std::max(columns, 0), std::max(lines, 0));
+    if (!active) return;
+    SyncSize();
+    screenCells.Invalidate();
+    terminalUnknown = true;
+    FlushScreen();
+}
+
+int ScreenIsTooSmall() {
+    if (!active || !Holding()) return 0;
+    const point size = active->Size();
+    return size.GetX() < heldSize.GetX() || size.GetY() < heldSize.GetY() ? 1 : 0;
 }
 
 int GetShadeMode() { return shadeMode; }
@@ -209,6 +305,7 @@ point GetCursorPoint() { return active ? cursor : point(-1, -1); }
 void MoveCursor(const point& p) {
     if (!active) return;
     cursor = p;
+    if (tooSmall) return;  // the message stays as it is
     active->MoveCursor(p.GetX(), p.GetY());
     active->Flush();
 }

@@ -64,9 +64,12 @@ int main(int argc, char** argv) {
         char text[160];
         FormatBuffer(text, "The terminal is too small for the console: %dx%d, it needs at least %dx%d.\n", columns,
                      lines, kNeededColumns, kNeededLines);
-        std::fputs(text, stderr);
+        std::fputs(WrapAtBlanks(text, columns).c_str(), stderr);
         return 1;
     }
+    // The widgets' records are laid out for this screen: it stays this size
+    // however the terminal is resized.
+    ScreenKeepSize(kNeededColumns, kNeededLines);
     if (!CreateScreen()) {
         DeleteScreen();
         ScreenExit();

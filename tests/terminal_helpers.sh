@@ -68,34 +68,77 @@ expect_absent() {  # session text what
     screen_of "$1" | grep -qF -- "$2" && fail "$3: \"$2\" shown" "$1"
 }
 
-# The colours in force where a text begins in a capture with escapes:
-# "foreground background bold", from the SGR sequences that come before it.
-sgr_before() {  # capture text
-    local before=${1%%"$2"*} fg=39 bg=49 bold=0 seq p params
+# The whole screen, as text (with "-e": with its escapes).
+whole_screen() {  # session [-e]
+    tm capture-pane -p ${2:-} -t "$1" 2>/dev/null
+}
+# Polls until the whole screen is exactly the text (as whole_screen gives it
+# inside "$(...)", that is without the empty lines at its end).
+expect_whole_screen() {  # session text what [-e]
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)); do
+        [[ $(whole_screen "$1" "${4:-}") == "$2" ]] && return 0
+        sleep 0.05
+    done
+    fail "$3: the screen is not as expected" "$1"
+    diff <(echo "$2") <(whole_screen "$1" "${4:-}") | head -20
+}
+
+# The attributes in force where a text begins in a capture with escapes, from
+# the SGR sequences that come before it: sets sgr_fg, sgr_bg, sgr_bold,
+# sgr_dim and sgr_reverse ("-" each when the text is not on the screen).
+sgr_scan() {  # capture text
+    local before=${1%%"$2"*} seq p params
+    sgr_fg=39 sgr_bg=49 sgr_bold=0 sgr_dim=0 sgr_reverse=0
+    if [[ $1 != *"$2"* ]]; then  # not on the screen: no attributes at all
+        sgr_fg=- sgr_bg=- sgr_bold=- sgr_dim=- sgr_reverse=-
+        return
+    fi
     while read -r seq; do
         seq=${seq#$'\e['}
         seq=${seq%m}
         IFS=';' read -ra params <<<"${seq:-0}"
         for p in "${params[@]}"; do
             case $p in
-                0 | '') fg=39 bg=49 bold=0 ;;
-                1) bold=1 ;;
-                22) bold=0 ;;
-                3[0-7] | 39) fg=$p ;;
-                4[0-7] | 49) bg=$p ;;
+                0 | '') sgr_fg=39 sgr_bg=49 sgr_bold=0 sgr_dim=0 sgr_reverse=0 ;;
+                1) sgr_bold=1 ;;
+                2) sgr_dim=1 ;;
+                22) sgr_bold=0 sgr_dim=0 ;;
+                7) sgr_reverse=1 ;;
+                27) sgr_reverse=0 ;;
+                3[0-7] | 39) sgr_fg=$p ;;
+                4[0-7] | 49) sgr_bg=$p ;;
             esac
         done
     done < <(grep -oE $'\e\\[[0-9;]*m' <<<"$before")
-    echo "$fg $bg $bold"
 }
-expect_colours() {  # session text colours what
+# The colours where a text begins: "foreground background bold".
+sgr_before() {  # capture text
+    sgr_scan "$1" "$2"
+    echo "$sgr_fg $sgr_bg $sgr_bold"
+}
+# The video attributes where a text begins: "bold dim reverse".
+video_before() {  # capture text
+    sgr_scan "$1" "$2"
+    echo "$sgr_bold $sgr_dim $sgr_reverse"
+}
+# Polls until the attributes that a reader (sgr_before, video_before) finds
+# where a text begins are as expected.
+expect_attributes() {  # reader session text expected what
     local deadline=$((SECONDS + 10)) got=
     while ((SECONDS < deadline)); do
-        got=$(sgr_before "$(tm capture-pane -p -e -t "$1" 2>/dev/null)" "$2")
-        [[ $got == "$3" ]] && return 0
+        got=$("$1" "$(tm capture-pane -p -e -t "$2" 2>/dev/null)" "$3")
+        [[ $got == "$4" ]] && return 0
         sleep 0.05
     done
-    fail "$4: \"$2\" should show in $3, shows in $got" "$1"
+    fail "$5: \"$3\" should show in $4, shows in $got" "$2"
+    return 1
+}
+expect_colours() {  # session text "fg bg bold" what
+    expect_attributes sgr_before "$@"
+}
+expect_video() {  # session text "bold dim reverse" what
+    expect_attributes video_before "$@"
 }
 
 # A state file of the preset, of its own for each call.
@@ -121,12 +164,21 @@ expect_no_state() {  # state text what
     return 0
 }
 
-# Starts the console (or a program named as it) in a new session.
+# Starts the console (or a program named as it) in a new session; start_env
+# first sets the environment given as "NAME=value ..." (e.g. "TERM=vt100").
 start() {  # session columns lines state program [arguments ...]
-    local session=$1 columns=$2 lines=$3 state=$4 program=$5
-    shift 5
+    start_env "$1" "$2" "$3" "$4" "" "${@:5}"
+}
+start_env() {  # session columns lines state environment program [arguments ...]
+    local session=$1 columns=$2 lines=$3 state=$4 environment=$5 program=$6
+    shift 6
     tm new-session -d -s "$session" -x "$columns" -y "$lines" \
-        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 RQDX_DRIVER='$state' '$program' $*; echo console-exit=\$?; sleep 600"
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 $environment RQDX_DRIVER='$state' '$program' $*; echo console-exit=\$?; sleep 600"
+}
+
+# Resizes a session's window to columns x lines.
+resize() {  # session columns lines
+    tm resize-window -t "$1" -x "$2" -y "$3"
 }
 
 # The terminal is back as it was: no alternate screen, a visible cursor,

@@ -129,6 +129,11 @@ void PrintOut(const char* format, const Args&... args) {
     PrintOutV(format, FormatArgs(a.data(), a.size()));
 }
 
+// The text with each line broken at blanks so that no line is longer than
+// width (the blank at a break is dropped); a word longer than width is cut
+// at width. Newlines in the text stay; width below 1 leaves it as it is.
+std::string WrapAtBlanks(std::string_view text, int width);
+
 // One character to standard output (buffered); a TAB becomes the blanks up
 // to the next multiple of 8 of the cursor column: the screen's cursor while
 // the screen runs, else the column of standard output's current line.

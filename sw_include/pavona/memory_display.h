@@ -31,16 +31,22 @@ public:
     void Stop() override;
     point Size() const override;
     unsigned long SizeGeneration() const override { return generation_; }
+    bool HasColours() const override { return colours_; }
     void DefinePair(int pair, int foreground, int background) override;
-    void WriteCell(int x, int y, textCell cell, int pair) override;
+    void WriteCell(int x, int y, textCell cell, const CellLook& look) override;
     void MoveCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
     void Flush() override;
     int ReadKey(bool wait) override;
 
+    // A terminal without colours (from the next Start on).
+    void SetHasColours(bool colours) { colours_ = colours; }
     // The terminal changes size: the overlap is kept, new cells are blank.
     // The next key read reports the change first, as a terminal does.
     void Resize(int columns, int lines);
+    // A resize scripted among the bursts: it happens when the keyboard
+    // reaches it, and is reported as Resize reports it.
+    void PushResize(int columns, int lines);
     // One burst of keys that arrive at once.
     void PushBurst(std::initializer_list<int> keys);
     void PushBurst(const std::vector<int>& keys);
@@ -50,6 +56,7 @@ public:
 
     textCell CellAt(int x, int y) const;
     int PairAt(int x, int y) const;
+    CellLook LookAt(int x, int y) const;
     // The characters of a run of cells of row y, as bytes.
     std::string Text(int x, int y, int count) const;
     std::string RowText(int y) const { return Text(0, y, columns_); }
@@ -66,7 +73,13 @@ public:
 private:
     struct Slot {
         textCell cell{32, kDefaultAttr};
-        int pair = 0;
+        CellLook look;
+    };
+    // A burst of keys, or a resize when columns is not negative.
+    struct Burst {
+        std::vector<int> keys;
+        int columns = -1;
+        int lines = -1;
     };
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < columns_ && y < lines_; }
 
@@ -75,7 +88,7 @@ private:
     unsigned long generation_ = 0;
     std::vector<Slot> grid_;
     std::vector<PairDefinition> pairs_;
-    std::deque<std::vector<int>> bursts_;
+    std::deque<Burst> bursts_;
     std::deque<int> current_;
     bool quietReported_ = false;
     bool resizePending_ = false;
@@ -86,6 +99,7 @@ private:
     bool cursorVisible_ = true;
     bool started_ = false;
     int starts_ = 0;
+    bool colours_ = true;
 };
 
 }  // namespace pavona

@@ -59,10 +59,20 @@ int ScreenInit();
 void ScreenExit();
 // 1 while the terminal is started.
 int ScreenIsStarted();
-// 1 when the started screen has at least columns x lines cells, else 0 (also
-// 0 while the terminal is not started). The caller decides what to tell the
-// operator when it is too small.
+// 1 when the started terminal has at least columns x lines cells, else 0
+// (also 0 while the terminal is not started). The caller decides what to tell
+// the operator when it is too small.
 int ScreenFits(int columns, int lines);
+// Holds the screen at columns x lines whatever the terminal's size (0 x 0:
+// the screen follows the terminal). A larger terminal shows the screen at its
+// top left and blank beyond; every resize shows the whole screen again. A
+// smaller one shows only the line "terminal too small: needs CxL, has WxH"
+// (broken at blanks when the terminal is narrower), and key reads drop every
+// key until the terminal is large enough again; the screen then shows as it
+// was, with what was written meanwhile.
+void ScreenKeepSize(int columns, int lines);
+// 1 while the terminal is smaller than the size the screen is held at.
+int ScreenIsTooSmall();
 
 // 1 when TERM was "linux" or "cons25" at terminal start: the light and medium
 // shade characters then show as the board character, else as blanks.
@@ -86,7 +96,8 @@ void SetEndOfInputHandler(void (*handler)());
 // waits for particular keys can tell that none will come.
 int KeyboardHasEnded();
 
-// Columns and lines of the screen; -1 each while the terminal is not started.
+// Columns and lines of the screen (the held size, else the terminal's); -1
+// each while the terminal is not started.
 void GetScreenSize(int* columns, int* lines);
 point GetScreenExtent();
 

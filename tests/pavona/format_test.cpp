@@ -142,3 +142,22 @@ TEST(Format, PrintOutExpandsTabsToTheNextMultipleOfEight) {
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "        ab      c\n12345678        x9\n");
 }
+
+TEST(WrapAtBlanks, LinesBreakAtTheLastBlankThatFits) {
+    struct Case {
+        const char* text;
+        int width;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"The terminal is too small for the console", 20, "The terminal is too\nsmall for the\nconsole"},
+        {"short", 20, "short"},
+        {"exactly ten", 11, "exactly ten"},
+        {"exactly ten more", 11, "exactly ten\nmore"},            // the blank at the edge is the break
+        {"abcdefghijkl mn", 5, "abcde\nfghij\nkl mn"},            // a word longer than the line is cut
+        {"one two\nthree four five", 10, "one two\nthree four\nfive"},  // newlines stay
+        {"a b c", 0, "a b c"},
+        {"", 10, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrapAtBlanks(c.text, c.width), c.wrapped) << c.text << " / " << c.width;
+}

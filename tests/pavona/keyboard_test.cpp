@@ -3,10 +3,10 @@
 #include "key_normalise.h"
 #include "screen_fixture.h"
 
-namespace {
+using screen_test::CountEndOfInput;
+using screen_test::endOfInputCalls;
 
-int endOfInputCalls = 0;
-void CountEndOfInput() { ++endOfInputCalls; }
+namespace {
 
 class KeyboardTest : public ScreenTest {
 protected:

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <pavona/memory_display.h>
 #include <pavona/screen.h>
@@ -24,3 +27,18 @@ protected:
 
     std::unique_ptr<pavona::MemoryDisplay> display;
 };
+
+namespace screen_test {
+
+// The cells of a text, all in one attribute.
+inline std::vector<textCell> Cells(const std::string& text, std::uint8_t attr) {
+    std::vector<textCell> v;
+    for (char c : text) v.push_back({static_cast<std::uint8_t>(c), attr});
+    return v;
+}
+
+// An end-of-input handler that counts its calls and returns.
+inline int endOfInputCalls = 0;
+inline void CountEndOfInput() { ++endOfInputCalls; }
+
+}  // namespace screen_test

@@ -8,14 +8,9 @@
 #include "screen_internal.h"
 
 using pavona::MemoryDisplay;
+using screen_test::Cells;
 
 namespace {
-
-std::vector<textCell> Cells(const std::string& text, std::uint8_t attr) {
-    std::vector<textCell> v;
-    for (char c : text) v.push_back({static_cast<std::uint8_t>(c), attr});
-    return v;
-}
 
 // Sets or clears an environment variable for the length of a test.
 class EnvGuard {

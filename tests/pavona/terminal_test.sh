@@ -8,18 +8,6 @@ demo=${1:?usage: terminal_test.sh <demo program>}
 source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
 terminal_setup
 
-# Polls until the colours where a text begins are "fg bg bold".
-wait_sgr() {  # session text colours [seconds]
-    local deadline=$((SECONDS + ${4:-10})) got=
-    while ((SECONDS < deadline)); do
-        got=$(sgr_before "$(tm capture-pane -p -e -t "$1" 2>/dev/null)" "$2")
-        [[ $got == "$3" ]] && return 0
-        sleep 0.05
-    done
-    fail "\"$2\" should show in $3, shows in $got" "$1"
-    return 1
-}
-
 # Polls until the terminal cursor is at "x y" and visible (1) or not (0).
 wait_cursor() {  # session "x y visible" what [seconds]
     local deadline=$((SECONDS + ${4:-10})) got=
@@ -98,7 +86,7 @@ if wait_for widgets "Ready. Press q to quit."; then
     expect_screen widgets "│Save as│" "the menu"
     tm capture-pane -p -t widgets | grep -q "Hidden" && fail "a hidden item is shown" widgets
     tm send-keys -t widgets Down
-    wait_sgr widgets "ave " "30 47 0"  # the highlight, black on light grey
+    expect_colours widgets "ave " "30 47 0" "the highlight, black on light grey"
     tm send-keys -t widgets Down Enter
     expect_screen widgets "Menu result: 6." "down past separator, disabled and hidden items"
     tm send-keys -t widgets m Up Enter
@@ -116,7 +104,7 @@ if wait_for widgets "Ready. Press q to quit."; then
     tm capture-pane -p -t widgets | grep -q "Entry 009" && fail "page down left line 9 on the screen" widgets
     tm capture-pane -p -t widgets | grep -q "│No.  Name" || fail "the headline scrolled away" widgets
     tm send-keys -t widgets End
-    wait_sgr widgets "Entry 019" "30 47 0"
+    expect_colours widgets "Entry 019" "30 47 0" "End highlights the last entry"
     tm send-keys -t widgets Enter
     expect_screen widgets "List result: 19 top 10." "Enter after PgDn and End"
 

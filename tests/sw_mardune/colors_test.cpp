@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pavona/memory_display.h>
+#include <pavona/screen.h>
+
 #include "colors.h"
 #include "console_box.h"
 #include "console_globals.h"
@@ -139,5 +142,66 @@ TEST_F(ColorTest, MessageBoxStyleTakesFrameFillAndTextOfItsSet) {
             EXPECT_EQ(s.shadow, 1);
             EXPECT_EQ(s.centred, centred);
         }
+    }
+}
+
+namespace {
+
+// The menus' current, normal and disabled entries of one colour set, each
+// as the terminal shows it.
+struct EntryLooks {
+    pavona::CellLook current, normal, disabled;
+};
+
+EntryLooks LooksOnTerminal(int half, bool terminalColours) {
+    pavona::MemoryDisplay display(80, 25);
+    display.SetHasColours(terminalColours);
+    pavona::SetDisplay(&display);
+    ScreenInit();
+    SW_Version = half;
+    const int roles[] = {kRoleHighlight, kRoleText, kRoleDisabled};
+    for (int i = 0; i < 3; ++i) {
+        const textCell cell{'x', ColorSetAttr(kSetMenu, roles[i])};
+        PutText(rect(i, 0, 1, 1), &cell);
+    }
+    const EntryLooks looks{display.LookAt(0, 0), display.LookAt(1, 0), display.LookAt(2, 0)};
+    ScreenExit();
+    pavona::SetDisplay(nullptr);
+    return looks;
+}
+
+}  // namespace
+
+TEST_F(ColorTest, CurrentNormalAndDisabledEntriesLookDifferentOnEveryTerminal) {
+    using L = pavona::CellLook;
+    const L plain{}, bold{0, true}, dim{0, false, true}, reverse{0, false, false, true};
+    struct Case {
+        int half;
+        bool terminalColours;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, false, "colour set, terminal without colours"},
+        {1, false, "monochrome set, terminal without colours"},
+        {0, true, "colour set, colour terminal"},
+        {1, true, "monochrome set, colour terminal"},
+    };
+    for (const Case& c : cases) {
+        const EntryLooks looks = LooksOnTerminal(c.half, c.terminalColours);
+        EXPECT_NE(looks.current, looks.normal) << c.what;
+        EXPECT_NE(looks.current, looks.disabled) << c.what;
+        EXPECT_NE(looks.normal, looks.disabled) << c.what;
+        if (c.terminalColours) {
+            // Colours carry the difference; the highlight is black on light grey.
+            EXPECT_NE(looks.current.pair, 0) << c.what;
+            EXPECT_FALSE(looks.current.reverse) << c.what;
+            continue;
+        }
+        // Without colours the current entry is in reverse video and the
+        // normal entries are bold; disabled entries are dim in the colour
+        // set (dark grey) and plain in the monochrome set.
+        EXPECT_EQ(looks.current, reverse) << c.what;
+        EXPECT_EQ(looks.normal, bold) << c.what;
+        EXPECT_EQ(looks.disabled, c.half == 0 ? dim : plain) << c.what;
     }
 }

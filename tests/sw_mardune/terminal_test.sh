@@ -259,9 +259,10 @@ fi
 
 # --- A terminal too small ------------------------------------------------------
 start small 70 20 "$default_state" "$console"
-# The pane is narrower than the message: its start is enough.
-expect_screen small "The terminal is too small for the console: 70x20, it needs at least 80" "the size check"
+# The pane is narrower than the message: it breaks at the last blank that fits.
 expect_screen small "console-exit=1" "the size check's status"
+[[ $(screen_of small | sed -n '1,2p') == "The terminal is too small for the console: 70x20, it needs at least"$'\n'"80x25." ]] ||
+    fail "the size check's message, broken at a blank" small
 expect_restored small
 
 terminal_done
