@@ -11,6 +11,7 @@
 #include "ldrive.h"
 #include "messages.h"
 #include "my_menu.h"
+#include "screens/ctr.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct ScreenEntry {
 // part of the console; until then their entries stay visible and disabled.
 const ScreenEntry kScreens[] = {
     {0, nullptr},   // host drives
-    {1, nullptr},   // controller settings
+    {1, ConfigureController},
     {2, nullptr},   // physical devices
     {3, [](CController* c) { SetupLogicalDrives(c); }},
     {4, [](CController* c) { SetupArrayDrives(c); }},

@@ -103,9 +103,11 @@ void writeCacheSet(CommandContext& ctx) {
     const bool activate = p[ct::kSelector] == offset && p[ct::kSetNumber] != offset;
     const int set = setIndex(c, activate ? p[ct::kSetNumber] : p[ct::kSelector]);
     if (set < 0) return ctx.setStatus(kStatusNoSuchObject);
+    // The firmware keeps what it can run with: values above its limits are lowered to them.
     CacheTuning t = cachetuning::decode(p);
-    if (t.numSets > kMaxSets || t.blockSize > kMaxBlockSize || t.parityFraction > kMaxParityFraction)
-        return ctx.setStatus(kStatusInvalidRequest);
+    t.numSets = std::min(t.numSets, kMaxSets);
+    t.blockSize = std::min(t.blockSize, kMaxBlockSize);
+    t.parityFraction = std::min(t.parityFraction, kMaxParityFraction);
     c.advancedCache.sets[static_cast<std::size_t>(set)] = t;
     if (activate) c.advancedCache.active = static_cast<std::uint8_t>(set);
     ctx.markDirty();
@@ -143,10 +145,11 @@ void resetLogicalDrives(CommandContext& ctx) {
     ctx.markDirty();
 }
 
-// Clearing the log starts it anew at a new position, which the host
-// acknowledges with 0x7E.
+// Clearing the log empties the service message log and starts it anew at
+// a new position, which the host acknowledges with 0x7E.
 void clearLog(CommandContext& ctx) {
     if (ctx.command().object != kObjectLog) return ctx.setStatus(kStatusInvalidRequest);
+    ctx.controller().serviceMessages.clear();
     ++ctx.controller().logWord;
     ctx.markDirty();
 }

@@ -6,6 +6,15 @@ namespace rqdxemu::configblock {
 
 namespace r = rqdx::configblock;
 
+// What a board leaves the factory with: the BIOS enabled, every channel's
+// termination settable and on, and two bytes in each option list.
+constexpr std::size_t kBios = 12;
+constexpr std::uint8_t kBiosEnabled = 1;
+constexpr std::size_t kTerminationSettable = 36;  // per channel
+constexpr std::uint8_t kTerminationOn = 0x80;     // of the channel byte
+constexpr std::size_t kFirstOptionCount = 101;
+constexpr std::uint8_t kOptionBytes = 2;
+
 static_assert(r::kSize == kConfigBlockSize);
 
 std::uint32_t blockVersion(const Controller& c) {
@@ -23,8 +32,13 @@ Bytes defaults(const Controller& c) {
     std::uint8_t* p = block.bytes.data();
     le::put32(p, r::kLength, r::kSize);
     le::put32(p, r::kVersion, blockVersion(c));
-    for (std::size_t i = 0; i < c.channels.size() && i < r::kChannels; ++i)
-        le::put8(p, r::kChannelByte + i, c.channels[i].ownId & r::kOwnIdMask);
+    le::put8(p, kBios, kBiosEnabled);
+    for (std::size_t i = 0; i < c.channels.size() && i < r::kChannels; ++i) {
+        le::put8(p, r::kChannelByte + i, (c.channels[i].ownId & r::kOwnIdMask) | kTerminationOn);
+        le::put8(p, kTerminationSettable + i, 1);
+    }
+    le::put8(p, kFirstOptionCount, kOptionBytes);
+    le::put8(p, r::kSecondOptionCount, kOptionBytes);
     return block;
 }
 

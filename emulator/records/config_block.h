@@ -14,8 +14,9 @@ namespace rqdxemu::configblock {
 
 // The block version the firmware writes into its blocks.
 std::uint32_t blockVersion(const Controller& controller);
-// The block as the controller's defaults make it: its length and version
-// and the controller's own ID on each channel.
+// The block as the controller's defaults make it: its length and version,
+// the BIOS enabled, the controller's own ID on each channel with its
+// termination settable and on, and two bytes in each option list.
 Bytes defaults(const Controller& controller);
 // The block to answer: the stored one when it has the block's size, else the defaults.
 Bytes answer(const Controller& controller, const Bytes& stored);

@@ -26,6 +26,7 @@
 #include "presets/builders.h"
 #include "presets/presets.h"
 #include "store/state_store.h"
+#include "tool/controller_settings.h"
 #include "tool/show.h"
 
 namespace rqdxemu {
@@ -54,6 +55,9 @@ const char kUsageText[] =
     "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
     "  fault add --ioctl CODE [--opcode OP] (--errno E | --status S) [--once]\n"
     "  fault clear | fault list\n"
+    "  set CTL KEY=VALUE ...        change what controller CTL reports of itself:\n"
+    "      firmware=MAJOR.MINOR.SUB (version and level), build=N, block-version=N (both blocks),\n"
+    "      bus-code=N, board-id=N, channelI-type=scsi|fibre|sata, channelI-bus=N (bus type code)\n"
     "The state file is RQDX_DRIVER when it names a file, else --state FILE, else the default.\n";
 
 // Arguments of one command: the plain words and the --options.
@@ -132,6 +136,7 @@ private:
     int fault(const Args& a);
     int strict(const Args& a);
     int fibreNotReady(const Args& a);
+    int set(const Args& a);
     // Runs fn on controller ctl; a world without it refuses the change.
     int changeController(std::uint64_t ctl, const std::function<void(Controller&)>& fn);
 
@@ -489,6 +494,24 @@ int Tool::fibreNotReady(const Args& a) {
     return changeController(ctl, [tries](Controller& c) { c.hotPlug.fibreNotReady = static_cast<std::uint32_t>(tries); });
 }
 
+int Tool::set(const Args& a) {
+    std::uint64_t ctl = 0;
+    if (a.words.size() < 2) return usage("set takes CTL KEY=VALUE ...");
+    if (!number(a.words[0], 0xFFFF, ctl, "CTL")) return kUsage;
+    return change([&](World& w) {
+        Controller* c = findController(w, static_cast<std::uint32_t>(ctl));
+        if (!c) return "no controller " + std::to_string(ctl);
+        // Applied to a copy, so that a refused setting changes nothing.
+        Controller changed = *c;
+        for (std::size_t i = 1; i < a.words.size(); ++i) {
+            const std::string problem = applyControllerSetting(changed, a.words[i]);
+            if (!problem.empty()) return problem;
+        }
+        *c = std::move(changed);
+        return std::string();
+    });
+}
+
 int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
     const CommandSpec commands[] = {
         {"init", {{"--preset", true}}, &Tool::init},
@@ -516,6 +539,7 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
          &Tool::fault},
         {"strict", {}, &Tool::strict},
         {"fibre-not-ready", {}, &Tool::fibreNotReady},
+        {"set", {}, &Tool::set},
     };
     for (const auto& c : commands) {
         if (command != c.name) continue;

@@ -5,6 +5,7 @@
 #include "model/clock.h"
 #include "model/events.h"
 #include "model/longops.h"
+#include "tool/show_settings.h"
 
 namespace rqdxemu {
 
@@ -102,6 +103,7 @@ void printController(std::FILE* out, std::size_t number, const Controller& c) {
         std::fprintf(out, "    enclosure at channel %u target %u: %s %s, %zu slots\n", e.channel, e.target,
                      e.vendor.c_str(), e.product.c_str(), e.slots.size());
     printModes(out, c);
+    printSettings(out, c);
 }
 
 std::string eventSummary(const Event& e) {
