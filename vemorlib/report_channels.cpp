@@ -6,6 +6,7 @@
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/channel_info.h>
 #include <rqdx/records/config_block.h>
+#include <rqdx/records/controller_settings.h>
 #include <rqdx/records/fibre_channel.h>
 
 #include <string>
@@ -25,8 +26,9 @@ constexpr std::uint8_t kTypeScsi2 = 2;
 constexpr std::uint8_t kTypeFibre = 3;
 constexpr std::uint8_t kTypeSata = 4;
 
-// Configuration block 1: the termination setting per channel (0 automatic).
-constexpr std::size_t kTermination = 24;
+// Configuration block 1: whether a channel's termination is settable (0:
+// automatic), the same byte the settings dialog writes.
+constexpr std::size_t kTermination = rqdx::settings::block::kOptionPresent;
 // Bits of the channel's own-id byte.
 constexpr std::uint8_t kTerminationOn = 0x80;
 constexpr std::uint8_t kDomainValidation = 0x40;

@@ -3,6 +3,7 @@
 #include <krxlib/krxcontroller.h>
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/config_block.h>
+#include <rqdx/records/controller_settings.h>
 #include <rqdx/records/service_log.h>
 
 #include <string>
@@ -128,7 +129,7 @@ TEST_F(Sections, BatteryLinesByWhatTheControllerHas) {
 TEST_F(Sections, ScsiChannelLinesFollowTheChipAndTheSettings) {
     struct Case {
         std::uint8_t busType;      // also the chip code of an emulated SCSI channel
-        std::uint8_t termination;  // configuration block byte 24 + channel
+        std::uint8_t termination;  // configuration block byte 36 + channel: settable
         std::uint8_t ownIdByte;    // configuration block byte 16 + channel
         const char* term;
         const char* validation;
@@ -150,7 +151,7 @@ TEST_F(Sections, ScsiChannelLinesFollowTheChipAndTheSettings) {
         rqdxemu::Controller& c = First(world);
         c.channels[0].busType = k.busType;
         std::uint8_t* block = ConfigBlock(c);
-        block[24] = k.termination;
+        block[rqdx::settings::block::kOptionPresent] = k.termination;
         block[rqdx::configblock::kChannelByte] = k.ownIdByte;
         Read(world);
         const std::vector<std::string> lines = Channels();

@@ -37,6 +37,8 @@ TEST_F(Settings, TheRecordGoesIntoTheBlockAndComesBack) {
     record[rec::kValueB] = 5;  // a flag: stored as 1
     record[rec::kValueC] = 3;
     record[rec::kValueD] = 7;  // out of range: stored as 1
+    // Channel 0 loses its channel option (a settable termination by default).
+    le::put32(record, rec::kOptionPresent, 0);
     std::uint8_t* ch1 = record + rec::kChannelSize;
     le::put8(ch1, rec::kOwnId, 6);
     le::put32(ch1, rec::kOptionPresent, 1);
