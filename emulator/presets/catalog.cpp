@@ -27,6 +27,8 @@ constexpr PresetInfo kPresets[] = {
      buildEnclosuresPreset},
     {"building", "one controller of firmware 2.42 on a manual clock: a RAID-5 array in its build, a mirror copying",
      buildBuildingPreset},
+    {"fcscsi", "one of the maker's controllers of firmware 2.40: a Fibre Channel loop before two SCSI channels",
+     buildFibreScsiPreset},
 };
 }  // namespace
 

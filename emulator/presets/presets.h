@@ -31,5 +31,6 @@ World buildModernPreset();
 World buildSataPreset();
 World buildEnclosuresPreset();
 World buildBuildingPreset();
+World buildFibreScsiPreset();
 
 }  // namespace rqdxemu
