@@ -3,27 +3,15 @@
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/config_block.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 #include "records/config_block.h"
+#include "tool/numbers.h"
 
 namespace rqdxemu {
 
 namespace {
-
-// A number in decimal or, with 0x, hexadecimal, at most max.
-bool parseValue(const std::string& text, std::uint64_t max, std::uint64_t& out) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > max) return false;
-    out = v;
-    return true;
-}
 
 // MAJOR.MINOR.SUB, each 0 to 255.
 bool parseVersion(const std::string& text, std::uint32_t& version) {
@@ -32,7 +20,7 @@ bool parseVersion(const std::string& text, std::uint32_t& version) {
     for (int i = 0; i < 3; ++i) {
         const std::size_t dot = i < 2 ? text.find('.', start) : text.size();
         if (dot == std::string::npos) return false;
-        if (!parseValue(text.substr(start, dot - start), 0xFF, parts[i])) return false;
+        if (!parseNumber(text.substr(start, dot - start), 0xFF, parts[i])) return false;
         start = dot + 1;
     }
     version = static_cast<std::uint32_t>(parts[0] << 24 | parts[1] << 16 | parts[2]);
@@ -51,7 +39,7 @@ std::string setChannel(Controller& c, const std::string& key, const std::string&
     // channelI-type or channelI-bus
     const std::size_t dash = key.find('-');
     std::uint64_t index = 0;
-    if (dash == std::string::npos || !parseValue(key.substr(7, dash - 7), 0xFF, index))
+    if (dash == std::string::npos || !parseNumber(key.substr(7, dash - 7), 0xFF, index))
         return "unknown setting \"" + key + "\"";
     if (index >= c.channels.size()) return "no channel " + std::to_string(index);
     Channel& ch = c.channels[index];
@@ -65,7 +53,7 @@ std::string setChannel(Controller& c, const std::string& key, const std::string&
     }
     if (what == "bus") {
         std::uint64_t bus = 0;
-        if (!parseValue(value, 0xFF, bus)) return "bus type must be a number from 0 to 255, not \"" + value + "\"";
+        if (!parseNumber(value, 0xFF, bus)) return "bus type must be a number from 0 to 255, not \"" + value + "\"";
         ch.busType = static_cast<std::uint8_t>(bus);
         return std::string();
     }
@@ -103,7 +91,7 @@ std::string applyControllerSetting(Controller& c, const std::string& assignment)
     };
     for (const NumberKey& k : keys) {
         if (key != k.name) continue;
-        if (!parseValue(value, k.max, n))
+        if (!parseNumber(value, k.max, n))
             return key + " must be a number from 0 to " + std::to_string(k.max) + ", not \"" + value + "\"";
         k.apply(c, n);
         return std::string();

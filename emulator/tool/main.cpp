@@ -27,6 +27,7 @@
 #include "presets/presets.h"
 #include "store/state_store.h"
 #include "tool/controller_settings.h"
+#include "tool/numbers.h"
 #include "tool/show.h"
 
 namespace rqdxemu {
@@ -92,17 +93,6 @@ bool parseArgs(const std::vector<std::string>& raw, const std::vector<OptionSpec
         }
         out.options[a] = known->takesValue ? raw[++i] : "";
     }
-    return true;
-}
-
-// A whole number in decimal or 0x-hexadecimal, at most max.
-bool parseNumber(const std::string& text, std::uint64_t max, std::uint64_t& out) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > max) return false;
-    out = v;
     return true;
 }
 

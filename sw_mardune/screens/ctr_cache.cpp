@@ -13,6 +13,7 @@
 #include "error_display.h"
 #include "messages.h"
 #include "my_menu.h"
+#include "prog_title.h"
 
 namespace {
 
@@ -105,18 +106,7 @@ void int2ccnf(const int values[kAdvCacheValues], std::uint8_t* record) {
     }
 }
 
-char* myitoa(int value, char* buf) {
-    unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
-    char digits[11];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (int i = 0; i < n; ++i) buf[i] = digits[n - 1 - i];
-    buf[n] = '\0';
-    return buf;
-}
+char* myitoa(int value, char* buf) { return MyLtoa(value < 0 ? 0u : static_cast<unsigned>(value), buf); }
 
 int myatoi(const char* text) {
     if (text == nullptr) return 0;
