@@ -32,23 +32,20 @@ int server_init();
 void server_cleanup();
 
 // The main loop, until shutdown: the listener (when a user or group is
-// configured), one client at a time, and the one-second tick, counted
-// while waiting for clients, inside a session and during the pause after a
-// failed login. Every iInterval ticks the tick runs server_poll_event again
-// and again until it reports that nothing more is to be read.
+// configured), the accepted connections that wait for their turn, one
+// session at a time, and the one-second tick that never waits for any of
+// them. A connection becomes the session once a message of it has fully
+// arrived; until it has logged in it leaves the session again after each
+// answer. Every iInterval ticks the tick runs server_poll_event again and
+// again until it reports that nothing more is to be read.
 int server_main();
 
 struct server_connection;
-// Runs one accepted client until it logs out, fails to log in, breaks the
-// protocol, goes away, stays silent too long, or the daemon shuts down.
-void server_session(server_connection* connection);
-// Receives at least n more bytes at the end of the buffer, growing it when
-// needed; each receive takes what has arrived, up to the free space. Waits
-// end at the deadline (monotonic milliseconds) and let the tick run; ready
-// says the socket was just found readable. 0, 1 when the peer closed the
-// connection, -1 on an error, a time-out or shutdown.
-int server_receive_data(server_connection* connection, taskel_buffer* buffer, std::size_t n, long long deadline,
-                        bool ready);
+// One receive on a connection that was found readable: grows the buffer
+// when it cannot hold the rest of the message at its start, then takes
+// whatever has arrived, up to the free space. 0, 1 when the peer closed the
+// connection, -1 on an error (both logged, the socket closed).
+int server_receive_data(server_connection* connection, taskel_buffer* buffer);
 
 // SIGINT and SIGTERM: cancels the listener and every connection and wakes
 // the wait in progress; the loops end within their current step.
@@ -61,8 +58,10 @@ void wait_millisec(int ms);
 
 struct server_limits {
     int loginMillis;    // from the accept to a successful login
-    int messageMillis;  // from the first byte of a message to its last
-    int pauseMillis;    // the pause after a failed login
+    int messageMillis;  // from the first byte of a message to its last; also a reply's send
+    int pauseMillis;    // the pause after a failed login, before the connection closes
+    int idleMillis = 300000;  // a logged-in session without a byte from its client
+    int waitingConnections = 128;  // accepted, not the session; the oldest goes when a new one comes
 };
 inline constexpr server_limits kServerLimits{30000, 10000, 2000};
 

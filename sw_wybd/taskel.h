@@ -85,6 +85,8 @@ void tcpip_clear_connection(tcpip_connection* connection);
 int tcpip_listen(tcpip_connection* connections, int* count, int seconds);
 // The same with the limit in milliseconds (-1: no limit).
 int tcpip_listen_millis(tcpip_connection* connections, int* count, int milliseconds);
+// The same over records that need not lie side by side: count pointers.
+int tcpip_listen_records(tcpip_connection* const* records, int* count, int milliseconds);
 void tcpip_cancel_listen(tcpip_connection* connection);
 void tcpip_cancel(tcpip_connection* connection);
 // Async-signal-safe: ends a tcpip_listen in progress (or the next one) so
@@ -99,6 +101,11 @@ inline constexpr int kAcceptNothing = 2;
 int tcpip_accept(tcpip_connection* listener, tcpip_connection* connection);
 int tcpip_connect(tcpip_connection* connection, const sockaddr_in* address);
 // 0 received, 1 peer closed (socket closed), -1 error (socket closed).
+// TCP keepalive: after idle seconds of silence the peer is probed every
+// interval seconds, and after probes unanswered probes the connection fails.
+int tcpip_set_keepalive(tcpip_connection* connection, int idle, int interval, int probes);
+// A send that cannot go on for this long fails instead of waiting for the peer.
+int tcpip_set_send_timeout(tcpip_connection* connection, int milliseconds);
 int tcpip_receive(tcpip_connection* connection, void* bytes, std::size_t size, std::size_t* received);
 int tcpip_send(tcpip_connection* connection, const void* bytes, std::size_t n, std::size_t* sent);
 int tcpip_sendto(tcpip_connection* connection, const sockaddr_in* address, const void* bytes,

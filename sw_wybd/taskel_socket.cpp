@@ -6,8 +6,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,6 +89,18 @@ bool acceptCanRetry(int error) {
         default:
             return false;
     }
+}
+
+bool listenArgumentsValid(const void* connections, const int* count) {
+    if (!count) {
+        tcpip_set_error("tcpip_listen(): Invalid argument: pCount==NULL");
+        return false;
+    }
+    if (*count < 0 || (*count > 0 && !connections)) {
+        tcpip_set_error("tcpip_listen(): Invalid argument: count=%d", *count);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -257,22 +271,22 @@ int tcpip_listen(tcpip_connection* connections, int* count, int seconds) {
 }
 
 int tcpip_listen_millis(tcpip_connection* connections, int* count, int milliseconds) {
-    if (!count) {
-        tcpip_set_error("tcpip_listen(): Invalid argument: pCount==NULL");
-        return -1;
-    }
-    if (*count < 0 || (*count > 0 && !connections)) {
-        tcpip_set_error("tcpip_listen(): Invalid argument: count=%d", *count);
-        return -1;
-    }
+    if (!listenArgumentsValid(connections, count)) return -1;
+    std::vector<tcpip_connection*> records;
+    for (int i = 0; i < *count; ++i) records.push_back(&connections[i]);
+    return tcpip_listen_records(records.data(), count, milliseconds);
+}
+
+int tcpip_listen_records(tcpip_connection* const* connections, int* count, int milliseconds) {
+    if (!listenArgumentsValid(connections, count)) return -1;
     const int records = *count;
-    auto cancelled = [&] { return records > 0 && connections[0].cancel != 0; };
+    auto cancelled = [&] { return records > 0 && connections[0]->cancel != 0; };
 
     std::vector<pollfd> watched;
     std::vector<int> recordOf;  // which record each watched entry belongs to
     for (int i = 0; i < records; ++i) {
-        if (connections[i].socket < 0) continue;
-        watched.push_back({connections[i].socket, POLLIN, 0});
+        if (connections[i]->socket < 0) continue;
+        watched.push_back({connections[i]->socket, POLLIN, 0});
         recordOf.push_back(i);
     }
     const std::size_t wakeIndex = watched.size();
@@ -306,10 +320,10 @@ int tcpip_listen_millis(tcpip_connection* connections, int* count, int milliseco
         }
         int readyCount = 0;
         for (int i = 0; i < records; ++i)
-            if (connections[i].socket != -1) connections[i].ready = 0;
+            if (connections[i]->socket != -1) connections[i]->ready = 0;
         for (std::size_t w = 0; w < recordOf.size(); ++w) {
             if (!watched[w].revents) continue;
-            connections[recordOf[w]].ready = 1;
+            connections[recordOf[w]]->ready = 1;
             ++readyCount;
         }
         *count = readyCount;
@@ -357,6 +371,27 @@ int tcpip_connect(tcpip_connection* connection, const sockaddr_in* address) {
         ::inet_ntop(AF_INET, &address->sin_addr, dotted, sizeof dotted);
         tcpip_set_error("Connection failed to '%s'", dotted);
         closeQuietly(connection);
+        return -1;
+    }
+    return 0;
+}
+
+int tcpip_set_keepalive(tcpip_connection* connection, int idle, int interval, int probes) {
+    const int on = 1;
+    if (::setsockopt(connection->socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == -1 ||
+        ::setsockopt(connection->socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == -1 ||
+        ::setsockopt(connection->socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == -1 ||
+        ::setsockopt(connection->socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == -1) {
+        tcpip_set_error("Cannot set keepalive (errno = %d).", errno);
+        return -1;
+    }
+    return 0;
+}
+
+int tcpip_set_send_timeout(tcpip_connection* connection, int milliseconds) {
+    const timeval limit{milliseconds / 1000, static_cast<suseconds_t>(milliseconds % 1000) * 1000};
+    if (::setsockopt(connection->socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == -1) {
+        tcpip_set_error("Cannot set the send time-out (errno = %d).", errno);
         return -1;
     }
     return 0;
