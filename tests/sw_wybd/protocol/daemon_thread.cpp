@@ -39,12 +39,24 @@ void SharedLog::add(int priority, const char* text) {
 }
 
 bool SharedLog::waitFor(const std::string& text, std::chrono::milliseconds limit) {
+    return waitForCount(text, 1, limit);
+}
+
+bool SharedLog::waitForCount(const std::string& text, std::size_t n, std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, limit, [&] {
-        for (const auto& line : lines_)
-            if (line.second == text) return true;
-        return false;
-    });
+    return arrived_.wait_for(lock, limit, [&] { return countLocked(text) >= n; });
+}
+
+std::size_t SharedLog::count(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    return countLocked(text);
+}
+
+std::size_t SharedLog::countLocked(const std::string& text) const {
+    std::size_t n = 0;
+    for (const auto& line : lines_)
+        if (line.second == text) ++n;
+    return n;
 }
 
 bool SharedLog::has(const std::string& text) { return waitFor(text, std::chrono::milliseconds(0)); }

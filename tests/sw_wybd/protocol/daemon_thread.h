@@ -25,9 +25,14 @@ public:
     // Waits until a line with the text arrives; false when time is up.
     bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5));
     bool has(const std::string& text);
+    // Waits until at least n lines with the text have arrived; false when time is up.
+    bool waitForCount(const std::string& text, std::size_t n,
+                      std::chrono::milliseconds limit = std::chrono::seconds(5));
+    std::size_t count(const std::string& text);
     std::string all();
 
 private:
+    std::size_t countLocked(const std::string& text) const;
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<std::pair<int, std::string>> lines_;
