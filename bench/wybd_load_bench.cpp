@@ -17,6 +17,7 @@
 #include "slow_peers.h"
 #include "wire_client.h"
 #include "wrapped_accounts.h"
+#include "wybd_bench_client.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,13 +32,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-wire::Message cacheInformation(std::uint16_t session) {
-    wire::Command command;
-    command.opcode = 0x04;
-    command.dataLength = 36;
-    return wire::command32(session, command);
-}
 
 struct Run {
     int finished = 0;
@@ -90,12 +84,7 @@ void report(const char* what, const Run& run, int clients) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    accounts::runWrapped(argv);
-    if (!accounts::unavailableReason().empty()) {
-        std::fprintf(stderr, "%s\n", accounts::unavailableReason().c_str());
-        return 1;
-    }
-    ::setenv("RQDX_DRIVER", (accounts::directory() + "/controller.json").c_str(), 1);
+    if (!benchAccounts(argv)) return 1;
     const int clients = argc > 1 ? std::max(1, std::atoi(argv[1])) : 64;
     const int requests = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
 

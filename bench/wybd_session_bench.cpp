@@ -6,6 +6,7 @@
 #include "server_protocol.h"
 #include "wire_client.h"
 #include "wrapped_accounts.h"
+#include "wybd_bench_client.h"
 
 #include <krxlib/krxdriverport.h>
 #include <rqdx/le_bytes.h>
@@ -27,13 +28,6 @@
 #include <vector>
 
 namespace {
-
-wire::Message cacheInformation(std::uint16_t session) {
-    wire::Command command;
-    command.opcode = 0x04;
-    command.dataLength = 36;
-    return wire::command32(session, command);
-}
 
 // Answers every message with its own bytes, as fast as loopback TCP allows.
 class Echo {
@@ -189,12 +183,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    accounts::runWrapped(argv);
-    if (!accounts::unavailableReason().empty()) {
-        std::fprintf(stderr, "%s\n", accounts::unavailableReason().c_str());
-        return 1;
-    }
-    ::setenv("RQDX_DRIVER", (accounts::directory() + "/controller.json").c_str(), 1);
+    if (!benchAccounts(argv)) return 1;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -429,12 +429,13 @@ private:
             if (!session_->hasWholeMessage()) return;
             const int result = session_->answer();
             serviceTicks();
-            if (result == kRequestLoginFailed) {
+            // A closed socket ends the client at once: its record may be reused.
+            if (!session_->open() || (result != kRequestGoOn && result != kRequestLoginFailed)) {
+                endSession(std::move(session_));
+            } else if (result == kRequestLoginFailed) {
                 // The pause costs only this client: it waits among the others, then closes.
                 session_->closeAfter(g_limits.pauseMillis);
                 waiting_.push_back(std::move(session_));
-            } else if (result != kRequestGoOn || !session_->open()) {
-                endSession(std::move(session_));
             } else if (!session_->loggedIn()) {
                 // Without a login a client holds nothing between its messages.
                 session_->requeue(&wholeCount_);

@@ -93,10 +93,14 @@ TEST_P(WaitingConnections, AWholeClientIsServedWhileEachWaitsOutItsLimit) {
     EXPECT_EQ(peers.stillOpen(), kPeers);  // nobody was closed to make room
 
     ASSERT_TRUE(peers.waitAllClosed(5s)) << peers.stillOpen() << " still open\n" << daemon->log().all();
-    const milliseconds limit(GetParam().byMessageLimit ? kWaitLimits.messageMillis : kWaitLimits.loginMillis);
-    for (const milliseconds lasted : peers.lifetimes()) {
-        EXPECT_GE(lasted, limit - 100ms);
-        EXPECT_LE(lasted, limit + 500ms);
+    // The message limit runs from a message's first byte, the login limit
+    // from the connect; whichever ends first closes the connection.
+    const milliseconds login(kWaitLimits.loginMillis);
+    const milliseconds message(kWaitLimits.messageMillis);
+    for (const SlowPeers::Times& t : peers.times()) {
+        const milliseconds due = GetParam().byMessageLimit ? std::min(login, t.firstByte + message) : login;
+        EXPECT_GE(t.closed, due - 100ms) << "first byte after " << t.firstByte.count() << " ms";
+        EXPECT_LE(t.closed, due + 500ms) << "first byte after " << t.firstByte.count() << " ms";
     }
     EXPECT_TRUE(daemon->log().waitForCount(kTimedOut, kPeers));
     EXPECT_EQ(daemon->log().count(kTimedOut), static_cast<std::size_t>(kPeers)) << daemon->log().all();

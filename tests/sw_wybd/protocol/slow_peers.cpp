@@ -45,7 +45,7 @@ SlowPeers::SlowPeers(std::uint16_t port, Misbehaviour kind, int count, std::chro
     peers_.resize(static_cast<std::size_t>(count));
     for (Peer& peer : peers_) {
         peer.socket = connectTo(port);
-        peer.opened = Clock::now();
+        peer.opened = peer.firstByte = Clock::now();
         peer.open = peer.socket >= 0;
         if (!peer.open) {
             connected_ = false;
@@ -77,6 +77,7 @@ void SlowPeers::sendNext(Peer& peer) {
         case Misbehaviour::HeaderOnly: upTo = message_.size() - 3; break;
         case Misbehaviour::Trickling: upTo = std::min(peer.sent + 1, message_.size() - 1); break;
     }
+    if (peer.sent == 0 && upTo > 0) peer.firstByte = Clock::now();
     while (peer.sent < upTo) {
         const ssize_t put = ::send(peer.socket, message_.data() + peer.sent, upTo - peer.sent, MSG_NOSIGNAL);
         if (put <= 0) return;
@@ -133,11 +134,14 @@ int SlowPeers::stillOpen() {
     return static_cast<int>(std::count_if(peers_.begin(), peers_.end(), [](const Peer& p) { return p.open; }));
 }
 
-std::vector<std::chrono::milliseconds> SlowPeers::lifetimes() {
+std::vector<SlowPeers::Times> SlowPeers::times() {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
     std::lock_guard lock(mutex_);
-    std::vector<std::chrono::milliseconds> times;
+    std::vector<Times> times;
     const auto now = Clock::now();
     for (const Peer& peer : peers_)
-        times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>((peer.open ? now : peer.closed) - peer.opened));
+        times.push_back({duration_cast<milliseconds>(peer.firstByte - peer.opened),
+                         duration_cast<milliseconds>((peer.open ? now : peer.closed) - peer.opened)});
     return times;
 }

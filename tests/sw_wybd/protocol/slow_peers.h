@@ -37,15 +37,21 @@ public:
     // Waits until the daemon has closed every connection; false when time is up.
     bool waitAllClosed(std::chrono::milliseconds limit);
     int stillOpen();
-    // How long each connection lasted, from its connect to the daemon's close
-    // (for those still open: until now).
-    std::vector<std::chrono::milliseconds> lifetimes();
+    // For each connection, from its connect: when it sent its first byte
+    // (0 when it sent none) and when the daemon closed it (for those still
+    // open: until now).
+    struct Times {
+        std::chrono::milliseconds firstByte;
+        std::chrono::milliseconds closed;
+    };
+    std::vector<Times> times();
 
 private:
     struct Peer {
         int socket = -1;
         std::size_t sent = 0;
         Clock::time_point opened;
+        Clock::time_point firstByte;  // the connect, until a byte is sent
         Clock::time_point closed;
         bool open = false;
     };
