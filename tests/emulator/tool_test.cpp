@@ -73,6 +73,39 @@ TEST_F(Tool, FailDiskAndPlugChangeTheHardware) {
     EXPECT_NE(tool({"show"}).output.find("plugged in, not yet scanned: channel 3 target 0"), std::string::npos);
 }
 
+TEST_F(Tool, DiskChangesSayWhatTheyDid) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {{"fail-disk", "0", "0", "1"}, 0,
+         "controller 0 channel 0 target 1: disk failed (logical drive 1, member of array drive 0)\n"},
+        {{"plug", "0", "0", "1"}, 0,
+         "controller 0 channel 0 target 1: failed disk taken out, new disk plugged in; the controller sees it when "
+         "it next scans the target (logical drive 1, member of array drive 0)\n"},
+        {{"pull", "0", "0", "2"}, 0, "controller 0 channel 0 target 2: disk pulled (logical drive 2, member of array drive 0)\n"},
+        {{"pull", "0", "0", "3"}, 0,
+         "controller 0 channel 0 target 3: disk pulled (logical drive 3, hot fix of array drive 0)\n"},
+        {{"plug", "0", "0", "2"}, 0,
+         "controller 0 channel 0 target 2: disk plugged in; the controller sees it when it next scans the target\n"},
+        {{"pull", "0", "0", "2"}, 1, "rqdxemu: no device at channel 0 target 2\n"},
+        {{"plug", "0", "0", "0"}, 1, "rqdxemu: a device already sits at that target\n"},
+        {{"pull", "0", "0"}, 2, "rqdxemu: expected CTL CH TGT\n"},
+    };
+    ASSERT_EQ(tool({"init", "--preset", "default"}).exitCode, 0);
+    for (const auto& c : cases) {
+        const ToolRun run = tool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << " " << c.args.back() << "\n" << run.output;
+        EXPECT_EQ(run.output.substr(0, std::string(c.said).size()), c.said) << c.args[0] << " " << c.args.back();
+    }
+    const World w = worldFromFile();
+    const Controller& ctl = w.controllers[0];
+    EXPECT_EQ(findLogicalDrive(ctl, 2)->state, LogicalState::missing);
+    EXPECT_EQ(findLogicalDrive(ctl, 3)->state, LogicalState::missing);
+    EXPECT_EQ(ctl.hotPlug.arrivals.size(), 2u);
+}
+
 TEST_F(Tool, InjectedEventsCarryWhatWasGiven) {
     ASSERT_EQ(tool({"init", "--preset", "single"}).exitCode, 0);
     ASSERT_EQ(tool({"clock", "set", "5000"}).exitCode, 0);

@@ -1,5 +1,8 @@
 // New logical drives through the builder of a free number: the requests per
 // firmware profile, and what the controller holds afterwards.
+#include <rqdx/le_bytes.h>
+#include <rqdx/records/drive_info.h>
+
 #include "logical_fixture.h"
 
 namespace {
@@ -55,6 +58,31 @@ TEST_F(Builder, CreateSendsTheRequestsOfTheFirmwareAndMakesTheDrive) {
             const rqdxemu::HostDrive* h = rqdxemu::findHostDrive(wc, 5);
             EXPECT_EQ(h->drive, 5);
             EXPECT_EQ(h->start + h->capacity, c.capacity);
+        }
+    }
+}
+
+// The create type is the kind the drive information reports afterwards;
+// the kind numbers of no drive type are refused.
+TEST_F(Builder, TheCreateTypeIsTheDriveInformationsKind) {
+    const struct {
+        int type;
+        int disks;
+        bool made;
+    } cases[] = {{0, 1, true}, {16, 2, true}, {32, 2, true}, {1, 2, false}, {2, 2, false}, {48, 2, false},
+                 {16, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        logical::Install(logical::MakeWorld());
+        CController& ctrl = Load({5});
+        CLogDriveBuilder& b = ctrl.GetLogDriveBuilders()[0];
+        for (int t = 0; t < c.disks; ++t) b.AddPhysDrive(PhysIndex(0, t));
+        EXPECT_EQ(b.SendCreate(c.type), c.made) << std::hex << b.GetError();
+        ASSERT_TRUE(ctrl.Rescan());
+        const int index = ctrl.FindLogDrive(5);
+        ASSERT_EQ(index >= 0, c.made);
+        if (c.made) {
+            EXPECT_EQ(le::get16(ctrl.GetLogDrives()[index].GetInfo(), rqdx::driveinfo::record::kKind), c.type);
         }
     }
 }

@@ -6,8 +6,10 @@
 #include <rqdx/records/controller_settings.h>
 #include <rqdx/records/service_log.h>
 
+#include <algorithm>
 #include <string>
 
+#include "model/changes.h"
 #include "records/config_block.h"
 #include "report_common.h"
 #include "saveinfo_world.h"
@@ -325,6 +327,50 @@ TEST_F(Sections, TheEmulatedLogAnswersOnlyItsOwnHandles) {
         EXPECT_EQ(le::get32(block, sl::kCount), k.count) << k.handle;
         EXPECT_EQ(le::get8(block, sl::kMoreData), 0) << k.handle;
         EXPECT_EQ(le::get32(block, sl::kHandle), 3u) << k.handle;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using saveinfo::HasLine;
+
+// A failed RAID-5 member as the report shows it: the array failed, the
+// member FAIL at the first failed position, its disk's last status, and
+// the controller's events in the message log; a pulled one is MISSING.
+TEST_F(Sections, ALostArrayMemberShowsInTheArrayAndInTheEventLog) {
+    const struct {
+        const char* what;
+        bool pull;
+        const char* status;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"failed", false, "FAIL/FIRST",
+         {"Async. event 13: Array Drive 0: Logical Drive 1 failed", "Async. event 14: Array Drive 0: FAIL state entered"}},
+        {"pulled", true, "MISSING/FIRST",
+         {"Async. event 13: Array Drive 0: Logical Drive 1 failed", "Async. event 14: Array Drive 0: FAIL state entered"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rqdxemu::World world = emulated::Preset("default");
+        world.controllers[0].audibleAlarm = false;
+        const rqdxemu::DeviceRef member{0, 1, 0};
+        ASSERT_EQ(c.pull ? rqdxemu::pullDisk(world, 0, member, 10) : rqdxemu::failDisk(world, 0, member, 10), "");
+        Read(world);
+        const std::vector<std::string> lines = Report();
+        const std::string text = saveinfo::Joined(lines);
+        EXPECT_NE(text.find("Logical Drive 0 (Array Drive)"), std::string::npos);
+        EXPECT_NE(text.find("Type:             RAID-5"), std::string::npos);
+        EXPECT_TRUE(HasLine(lines, "Capacity:         69464 MB        Status:           fail")) << text;
+        EXPECT_NE(text.find("    Component Status: " + std::string(c.status)), std::string::npos) << text;
+        const auto log = std::find(lines.begin(), lines.end(),
+                                   std::string(20, ' ') + "Screen service messages / Async. events" + std::string(21, ' '));
+        ASSERT_NE(log, lines.end());
+        EXPECT_EQ(std::vector<std::string>(log + 2, lines.end()), c.events);
+        int alarm = 0;
+        EXPECT_TRUE(controller_.GetAudibleAlarm(&alarm));
+        EXPECT_EQ(alarm, 1);
     }
 }
 
