@@ -111,7 +111,9 @@ std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t l
 
 namespace {
 constexpr EnumEntry<ClockMode> kClockModes[] = {{ClockMode::real, "real"}, {ClockMode::manual, "manual"}};
-constexpr EnumEntry<DeviceState> kDeviceStates[] = {{DeviceState::ready, "ready"}, {DeviceState::failed, "failed"}};
+constexpr EnumEntry<DeviceState> kDeviceStates[] = {{DeviceState::ready, "ready"},
+                                                      {DeviceState::failed, "failed"},
+                                                      {DeviceState::notReady, "not ready"}};
 constexpr EnumEntry<LogicalKind> kLogicalKinds[] = {
     {LogicalKind::disk, "disk"}, {LogicalKind::raid0, "raid-0"}, {LogicalKind::chain, "chain"}};
 constexpr EnumEntry<LogicalState> kLogicalStates[] = {

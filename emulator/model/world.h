@@ -38,7 +38,9 @@ struct Clock {
 
 // ---- physical devices --------------------------------------------------
 
-enum class DeviceState { ready, failed };
+// A disk that is not ready is there but does not answer yet (spun down,
+// still starting); a failed one has stopped working.
+enum class DeviceState { ready, failed, notReady };
 
 struct IoCounters {
     std::uint64_t readCommands = 0;
@@ -98,6 +100,7 @@ struct PhysicalDevice {
     IoCounters io;
     bool initialized = true;     // carries the controller's disk format (deinitialising clears it)
     bool removable = false;
+    bool writeProtected = false;  // the medium refuses writes
     TransferSettings transfer;
     SurfaceCheck surfaceCheck;
     std::uint32_t grownDefects = 0;    // error counter selector 8
@@ -208,6 +211,7 @@ struct HostDrive {
     std::string name;
     bool clusterOwned = false;
     bool privateLocal = false;    // cluster type 2: a private local drive of this node
+    bool configuredElsewhere = false;  // another cluster node holds the drive's configuration access
     std::uint8_t attributes = 0;  // bit 0 write-back cache off, bit 1 write protected, bit 2 no transaction tracking
     IoCounters io;
 };

@@ -53,8 +53,10 @@ void getClusterInfo(CommandContext& ctx) {
         for (const HostDrive& d : c.hostDrives)
             if (d.number == object) h = &d;
         if (!h) return ctx.setStatus(kStatusNoSuchObject);
-        // This node configures every drive; a cluster drive is used by the other nodes too.
-        le::put8(record, cl::kFlags, static_cast<std::uint8_t>(cl::kThisNodeAccess | (h->clusterOwned ? cl::kOtherNodesAccess : 0)));
+        // A cluster drive is used by the other nodes too; its configuration
+        // access may lie with one of them.
+        const std::uint8_t access = h->configuredElsewhere ? 0 : cl::kThisNodeAccess;
+        le::put8(record, cl::kFlags, static_cast<std::uint8_t>(access | (h->clusterOwned ? cl::kOtherNodesAccess : 0)));
         le::put32(record, cl::kWord, h->clusterOwned ? 1 : 0);
     }
     ctx.answer(record);

@@ -95,6 +95,10 @@ void addDisks(Controller& c, std::uint8_t channel, const DiskModel& model, const
     }
 }
 
+PhysicalDevice& diskAt(Controller& c, std::uint8_t channel, std::uint8_t target) {
+    return *findDevice(c, DeviceRef{channel, target, 0});
+}
+
 void addDiskDrive(Controller& c, std::uint16_t number, DeviceRef disk) {
     PhysicalDevice* d = findDevice(c, disk);
     LogicalDrive ld;

@@ -53,6 +53,8 @@ inline constexpr DiskModel kMeridian146{"MERIDIAN", "MD14600LW", k146GB, "MD146"
 // Disks of the model at the targets of a channel; their serial numbers name
 // the controller, the channel and the target.
 void addDisks(Controller& c, std::uint8_t channel, const DiskModel& model, const std::vector<std::uint8_t>& targets);
+// The disk a preset added at the channel and target, to give it a kind of its own.
+PhysicalDevice& diskAt(Controller& c, std::uint8_t channel, std::uint8_t target);
 // A logical drive of one disk that the drive now owns.
 void addDiskDrive(Controller& c, std::uint16_t number, DeviceRef disk);
 // Logical drives of one disk each, numbered from `first`, over the targets of a channel.

@@ -25,10 +25,19 @@ constexpr PresetInfo kPresets[] = {
      buildSataPreset},
     {"enclosures", "one controller of firmware 2.40 with an enclosure of every kind: SAF-TE, self-placing, fault bus",
      buildEnclosuresPreset},
-    {"building", "one controller of firmware 2.42 on a manual clock: a RAID-5 array in its build, a mirror copying",
+    {"building", "one controller of firmware 2.42: a RAID-5 array in its build, a mirror copying",
      buildBuildingPreset},
     {"fcscsi", "one of the maker's controllers of firmware 2.40: a Fibre Channel loop before two SCSI channels",
      buildFibreScsiPreset},
+    {"cluster",
+     "one controller of firmware 2.40 with the cluster features: a cluster drive other nodes use, one another node "
+     "configures, a private local drive",
+     buildClusterPreset},
+    {"fibre", "one controller of firmware 2.40 with a Fibre Channel loop beside two SCSI channels", buildFibrePreset},
+    {"disks",
+     "one controller of firmware 2.36 with free disks of every kind: uninitialised, old format, write-protected, "
+     "520-byte sectors, not ready",
+     buildDisksPreset},
 };
 }  // namespace
 

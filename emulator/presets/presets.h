@@ -32,5 +32,8 @@ World buildSataPreset();
 World buildEnclosuresPreset();
 World buildBuildingPreset();
 World buildFibreScsiPreset();
+World buildClusterPreset();
+World buildFibrePreset();
+World buildDisksPreset();
 
 }  // namespace rqdxemu

@@ -66,6 +66,7 @@ Record encode(const Channel& ch, const PhysicalDevice& d) {
     le::put8(p, r::kInitialized, disk && d.initialized);
     le::put8(p, r::kType, d.type);
     if (d.removable) le::put8(p, r::kRemovable, d.locked ? kRemovable : kRemovable | kMediumUnlocked);
+    le::put8(p, r::kWriteProtected, d.writeProtected ? 1 : 0);
     if (d.transfer.set) {
         le::put8(p, r::kTransferFlags, d.transfer.flags);
         le::put8(p, r::kSynchronous, d.transfer.synchronous);

@@ -224,7 +224,10 @@ int Tool::init(const Args& a) {
 
 int Tool::presets(const Args& a) {
     if (!a.words.empty()) return usage("presets takes no arguments");
-    for (const PresetInfo& p : presetCatalog()) std::printf("%-8s %s\n", p.name, p.summary);
+    for (const PresetInfo& p : presetCatalog()) {
+        const bool manual = p.build().clock.mode == ClockMode::manual;
+        std::printf("%-10s %s%s\n", p.name, p.summary, manual ? "; on a manual clock (rqdxemu clock advance N)" : "");
+    }
     return kOk;
 }
 

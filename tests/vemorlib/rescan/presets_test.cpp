@@ -1,6 +1,8 @@
 // The rescan over every preset of the emulated controller: the lists hold
 // together (every link points where the other side points back), and the
 // rich presets give the link tables their drives stand for.
+#include <rqdx/le_bytes.h>
+#include <rqdx/records/array_record.h>
 #include <rqdx/records/device_info.h>
 
 #include <algorithm>
@@ -94,9 +96,101 @@ TEST_P(Presets, EveryControllerRescansIntoConsistentLists) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPresets, Presets,
-                         ::testing::Values("default", "gate", "single", "empty", "wide", "old", "legacy", "modern", "sata",
-                                           "enclosures"));
+// The lists the rescan read hold what the emulated controller holds (what
+// rqdxemu show prints): each disk at its address with its size, state,
+// write protection and drive; each drive with its kind, disks, pool mark,
+// members and hot fixes; each host drive on its drive and place.
+void ExpectWhatTheWorldHolds(const CController& c, const rqdxemu::Controller& wc) {
+    namespace di = rqdx::deviceinfo;
+    const auto& phys = c.GetPhysDrives();
+    const auto& logs = c.GetLogDrives();
+    for (std::size_t ch = 0; ch < wc.channels.size(); ++ch)
+        for (const rqdxemu::PhysicalDevice& d : wc.channels[ch].devices) {
+            SCOPED_TRACE("channel " + std::to_string(ch) + " target " + std::to_string(d.target));
+            const int p = c.FindPhysDrive(static_cast<int>(ch), d.target, d.lun);
+            ASSERT_GE(p, 0);
+            const std::uint8_t* info = phys[p].GetInfo();
+            EXPECT_EQ(info[di::kType], d.type);
+            if (d.type != rqdxemu::kDeviceTypeDisk) continue;
+            EXPECT_EQ(le::get32(info, di::kCapacity), d.capacity);
+            EXPECT_EQ(le::get16(info, di::kSectorSize), d.sectorSize);
+            EXPECT_EQ(info[di::kReady] != 0, d.state == rqdxemu::DeviceState::ready);
+            EXPECT_EQ(info[di::kInitialized] != 0, d.initialized);
+            EXPECT_EQ(info[di::kWriteProtected] != 0, d.writeProtected);
+            EXPECT_EQ(info[di::kFormat] == di::kFormatOld, d.initialized && d.oldFormat);
+            const int link = phys[p].GetLogDriveLink();
+            EXPECT_EQ(link < 0 ? rqdxemu::kNoDrive : logs[link].GetNumber(), d.owner);
+        }
+    for (const rqdxemu::LogicalDrive& ld : wc.logicalDrives) {
+        SCOPED_TRACE("logical drive " + std::to_string(ld.number));
+        const int l = c.FindLogDrive(ld.number);
+        ASSERT_GE(l, 0);
+        const std::uint32_t kind = ld.state == rqdxemu::LogicalState::missing ? LogDriveKind::kMissing
+                                   : ld.kind == rqdxemu::LogicalKind::raid0   ? LogDriveKind::kRaid0
+                                   : ld.kind == rqdxemu::LogicalKind::chain   ? LogDriveKind::kChain
+                                                                              : LogDriveKind::kDisk;
+        EXPECT_EQ(logs[l].GetKind(), kind);
+        EXPECT_EQ(logs[l].IsPoolHotFix(), ld.hotFix);
+        if (kind == LogDriveKind::kMissing) continue;
+        std::vector<std::pair<int, int>> disks, expected;
+        for (int p : logs[l].GetDisks()) disks.emplace_back(phys[p].GetChannelIndex(), phys[p].GetTargetId());
+        for (const rqdxemu::DeviceRef& m : ld.members) expected.emplace_back(m.channel, m.target);
+        EXPECT_EQ(disks, expected);
+    }
+    for (const rqdxemu::ArrayDrive& a : wc.arrayDrives) {
+        SCOPED_TRACE("array drive " + std::to_string(a.number));
+        const int i = c.FindArrayDrive(a.number);
+        ASSERT_GE(i, 0);
+        const CArrayDrive& array = c.GetArrayDrives()[i];
+        EXPECT_EQ(array.GetLevel(), a.raidLevel);
+        EXPECT_EQ(array.GetState(), static_cast<std::uint8_t>(a.state));
+        EXPECT_EQ(le::get32(array.GetRecord(), rqdx::arrayrecord::kStripe), a.stripe);
+        EXPECT_EQ(array.GetPoolAccess() != 0, a.poolAccess);
+        std::vector<int> components;
+        for (int m : array.GetMembers()) components.push_back(logs[m].GetNumber());
+        std::vector<int> expected(a.members.begin(), a.members.end());
+        expected.insert(expected.end(), a.hotFixes.begin(), a.hotFixes.end());
+        EXPECT_EQ(components, expected);
+    }
+    for (const rqdxemu::MirrorDrive& m : wc.mirrorDrives) {
+        SCOPED_TRACE("mirror drive " + std::to_string(m.number));
+        const int i = c.FindMirrorDrive(m.number);
+        ASSERT_GE(i, 0);
+        std::vector<int> components;
+        for (int l : c.GetMirrorDrives()[i].GetMembers()) components.push_back(logs[l].GetNumber());
+        EXPECT_EQ(components, std::vector<int>(m.components.begin(), m.components.end()));
+    }
+    for (const rqdxemu::HostDrive& h : wc.hostDrives) {
+        SCOPED_TRACE("host drive " + std::to_string(h.number));
+        const int i = c.FindHostDrive(h.number);
+        ASSERT_GE(i, 0);
+        const CHostDrive& host = c.GetHostDrives()[i];
+        EXPECT_EQ(host.GetDriveNumber(), h.drive);
+        EXPECT_EQ(host.GetStart(), h.start);
+        EXPECT_EQ(host.GetSectors(), h.capacity);
+    }
+}
+
+TEST_P(Presets, TheRescanHoldsWhatTheEmulatorShows) {
+    const rqdxemu::World world = rqdxemu::buildPreset(GetParam());
+    Install(world);
+    for (std::size_t i = 0; i < world.controllers.size(); ++i) {
+        SCOPED_TRACE("controller " + std::to_string(i));
+        CController& c = Open(static_cast<int>(i));
+        if (!c.IsFirmwareSupported()) continue;
+        ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+        ExpectWhatTheWorldHolds(c, world.controllers[i]);
+    }
+}
+
+// Every preset the catalogue lists.
+std::vector<const char*> AllPresetNames() {
+    std::vector<const char*> names;
+    for (const rqdxemu::PresetInfo& p : rqdxemu::presetCatalog()) names.push_back(p.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPresets, Presets, ::testing::ValuesIn(AllPresetNames()));
 
 TEST_F(Presets, GateControllerLinksArrayMirrorAndHostDrives) {
     Install(rqdxemu::buildPreset("gate"));
