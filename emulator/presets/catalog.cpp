@@ -29,6 +29,10 @@ constexpr PresetInfo kPresets[] = {
      buildBuildingPreset},
     {"fcscsi", "one of the maker's controllers of firmware 2.40: a Fibre Channel loop before two SCSI channels",
      buildFibreScsiPreset},
+    {"degraded",
+     "one controller of firmware 2.40 to repair: RAID-5 arrays failed (alarm on), in state 128, missing a member, "
+     "missing a hot fix and rebuilding; mirrors missing a component and copying",
+     buildDegradedPreset},
     {"cluster",
      "one controller of firmware 2.40 with the cluster features: a cluster drive other nodes use, one another node "
      "configures, a private local drive",

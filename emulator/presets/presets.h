@@ -33,6 +33,7 @@ World buildEnclosuresPreset();
 World buildBuildingPreset();
 World buildFibreScsiPreset();
 World buildClusterPreset();
+World buildDegradedPreset();
 World buildFibrePreset();
 World buildDisksPreset();
 

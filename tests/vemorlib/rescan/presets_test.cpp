@@ -18,6 +18,22 @@ namespace {
 
 class Presets : public Test, public ::testing::WithParamInterface<const char*> {};
 
+// Whether the rescan keeps an object for the logical drive: every drive the
+// controller has, and of the missing ones those an array drive still names.
+bool Rescanned(const rqdxemu::Controller& wc, const rqdxemu::LogicalDrive& ld) {
+    if (ld.state != rqdxemu::LogicalState::missing) return true;
+    for (const rqdxemu::ArrayDrive& a : wc.arrayDrives)
+        if (std::count(a.members.begin(), a.members.end(), ld.number) ||
+            std::count(a.hotFixes.begin(), a.hotFixes.end(), ld.number))
+            return true;
+    return false;
+}
+
+std::size_t RescannedLogicalDrives(const rqdxemu::Controller& wc) {
+    return static_cast<std::size_t>(std::count_if(wc.logicalDrives.begin(), wc.logicalDrives.end(),
+                                                  [&](const rqdxemu::LogicalDrive& ld) { return Rescanned(wc, ld); }));
+}
+
 // What every successful rescan must give, whatever the drives.
 void ExpectConsistent(const CController& c) {
     const auto& logs = c.GetLogDrives();
@@ -88,7 +104,7 @@ TEST_P(Presets, EveryControllerRescansIntoConsistentLists) {
         std::size_t devices = 0;
         for (const auto& ch : wc.channels) devices += ch.devices.size() + 1;
         EXPECT_GE(static_cast<std::size_t>(c.GetPhysDrives().Count()), devices);
-        EXPECT_EQ(static_cast<std::size_t>(c.GetLogDrives().Count()), wc.logicalDrives.size());
+        EXPECT_EQ(static_cast<std::size_t>(c.GetLogDrives().Count()), RescannedLogicalDrives(wc));
         EXPECT_EQ(static_cast<std::size_t>(c.GetArrayDrives().Count()), wc.arrayDrives.size());
         EXPECT_EQ(static_cast<std::size_t>(c.GetMirrorDrives().Count()), wc.mirrorDrives.size());
         EXPECT_EQ(static_cast<std::size_t>(c.GetHostDrives().Count()), wc.hostDrives.size());
@@ -124,6 +140,10 @@ void ExpectWhatTheWorldHolds(const CController& c, const rqdxemu::Controller& wc
     for (const rqdxemu::LogicalDrive& ld : wc.logicalDrives) {
         SCOPED_TRACE("logical drive " + std::to_string(ld.number));
         const int l = c.FindLogDrive(ld.number);
+        if (!Rescanned(wc, ld)) {
+            EXPECT_LT(l, 0) << "a missing mirror component has no object of its own";
+            continue;
+        }
         ASSERT_GE(l, 0);
         const std::uint32_t kind = ld.state == rqdxemu::LogicalState::missing ? LogDriveKind::kMissing
                                    : ld.kind == rqdxemu::LogicalKind::raid0   ? LogDriveKind::kRaid0
@@ -156,9 +176,13 @@ void ExpectWhatTheWorldHolds(const CController& c, const rqdxemu::Controller& wc
         SCOPED_TRACE("mirror drive " + std::to_string(m.number));
         const int i = c.FindMirrorDrive(m.number);
         ASSERT_GE(i, 0);
-        std::vector<int> components;
+        std::vector<int> components, present;
         for (int l : c.GetMirrorDrives()[i].GetMembers()) components.push_back(logs[l].GetNumber());
-        EXPECT_EQ(components, std::vector<int>(m.components.begin(), m.components.end()));
+        for (std::uint16_t n : m.components)
+            if (const rqdxemu::LogicalDrive* ld = rqdxemu::findLogicalDrive(wc, n);
+                ld && ld->state != rqdxemu::LogicalState::missing)
+                present.push_back(n);
+        EXPECT_EQ(components, present);
     }
     for (const rqdxemu::HostDrive& h : wc.hostDrives) {
         SCOPED_TRACE("host drive " + std::to_string(h.number));
