@@ -27,6 +27,13 @@ void describeCommand(const void* arg, TraceEntry& t) {
     t.length = le::get16(arg, cmd::kDataLength);
 }
 
+std::optional<std::uint32_t> commandFirstWord(const void* arg) {
+    const std::uint16_t length = le::get16(arg, cmd::kDataLength);
+    const std::uint64_t pointer = le::get64(arg, cmd::kDataPointer);
+    if (length < 4 || pointer == 0) return std::nullopt;
+    return le::get32(reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(pointer)), 0);
+}
+
 void answerCommandStatus(void* arg, std::uint16_t status) {
     le::put16(arg, cmd::kStatus, status);
     le::put32(arg, cmd::kInfo, 0);

@@ -2,10 +2,25 @@
 
 namespace rqdxemu {
 
-std::optional<Fault> takeFault(World& world, std::uint32_t ioctl, bool isCommand, std::uint32_t opcode, bool& dirty) {
+namespace {
+
+bool matches(const Fault& f, const FaultRequest& r) {
+    if (f.ioctl != r.ioctl) return false;
+    if (f.matchOpcode && (!r.isCommand || f.opcode != r.opcode)) return false;
+    if (f.matchWord && (!r.isCommand || r.firstWord != f.word)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Fault> takeFault(World& world, const FaultRequest& request, bool& dirty) {
     for (auto it = world.faults.begin(); it != world.faults.end(); ++it) {
-        if (it->ioctl != ioctl) continue;
-        if (it->matchOpcode && (!isCommand || it->opcode != opcode)) continue;
+        if (!matches(*it, request)) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            dirty = true;
+            continue;
+        }
         Fault fault = *it;
         if (fault.once) {
             world.faults.erase(it);

@@ -1,6 +1,7 @@
 // Fault injection: a request can be made to fail with an errno (the ioctl
 // returns -1) or, for controller commands, to be answered with a
-// controller status other than success, once or every time.
+// controller status other than success, once or every time, after letting
+// a number of matching requests through.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,18 @@
 
 namespace rqdxemu {
 
-// The first fault that matches the request. A fault that fires once is
-// removed from the world (dirty is then set).
-std::optional<Fault> takeFault(World& world, std::uint32_t ioctl, bool isCommand, std::uint32_t opcode, bool& dirty);
+// What a fault is matched against: the request code and, for a controller
+// command, its opcode and the first u32 of its data (none when shorter).
+struct FaultRequest {
+    std::uint32_t ioctl = 0;
+    bool isCommand = false;
+    std::uint32_t opcode = 0;
+    std::optional<std::uint32_t> firstWord;
+};
+
+// The first fault that matches the request and has no matches left to let
+// through. A match let through counts down its fault's skip; a fault that
+// fires once is removed from the world. Either sets dirty.
+std::optional<Fault> takeFault(World& world, const FaultRequest& request, bool& dirty);
 
 }  // namespace rqdxemu

@@ -89,7 +89,9 @@ int serveRequest(Request& r, unsigned long number) {
     } else {
         entry->describe(r.arg, r.trace);
         const bool isCommand = code == rqdx::kIoctlCommand;
-        if (auto fault = takeFault(r.world, code, isCommand, r.trace.opcode, r.dirty)) {
+        const FaultRequest asked{code, isCommand, r.trace.opcode,
+                                 isCommand ? commandFirstWord(r.arg) : std::optional<std::uint32_t>()};
+        if (auto fault = takeFault(r.world, asked, r.dirty)) {
             if (fault->error != 0) {
                 error = fault->error;
             } else if (isCommand) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "driver/trace.h"
 #include "model/world.h"
@@ -40,6 +41,8 @@ int serveRequest(Request& request, unsigned long number);
 void describeCommand(const void* arg, TraceEntry& trace);
 int serveCommand(Request& request);
 void answerCommandStatus(void* arg, std::uint16_t status);
+// The first u32 of a command's data, none when it carries fewer than 4 bytes.
+std::optional<std::uint32_t> commandFirstWord(const void* arg);
 void describeHotPlug(const void* arg, TraceEntry& trace);
 int serveHotPlug(Request& request);
 void describeConfigMode(const void* arg, TraceEntry& trace);

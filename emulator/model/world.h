@@ -377,11 +377,13 @@ inline constexpr std::uint8_t kHotPlugIdle = 0;
 inline constexpr std::uint8_t kHotPlugBegun = 1;
 inline constexpr std::uint8_t kHotPlugArmed = 2;
 inline constexpr std::uint8_t kHotPlugFinished = 3;
+// The target a Fibre Channel loop is armed with when the disk may log in at any ID.
+inline constexpr std::uint8_t kHotPlugAnyTarget = 0xFF;
 
 struct HotPlug {
     bool active = false;  // the controller's hot-plug state
     std::uint8_t channel = 0;  // index of the channel armed
-    std::uint8_t target = 0;
+    std::uint8_t target = 0;   // kHotPlugAnyTarget: any ID of a Fibre Channel loop
     std::vector<PendingArrival> arrivals;
     std::uint8_t phase = kHotPlugIdle;
     // Fibre Channel: how many more channel preparations answer "not ready".
@@ -660,9 +662,14 @@ struct Fault {
     std::uint32_t ioctl = 0;
     bool matchOpcode = false;
     std::uint32_t opcode = 0;
+    // A command matches only when its data begins with this u32 (one
+    // drive's lock, one long operation's kind).
+    bool matchWord = false;
+    std::uint32_t word = 0;
     int error = 0;             // errno for the ioctl to fail with, or 0
     std::uint16_t status = 0;  // controller status to answer with, or 0
     bool once = false;
+    std::uint32_t skip = 0;  // matches still to let through before the fault fires
 };
 
 struct Driver {
@@ -746,6 +753,10 @@ bool mirrorComponentPresent(const Controller& c, std::uint16_t logical);
 // The first present component of the mirror: the drive its chain starts
 // from, which carries its name; its number when none is present.
 std::uint16_t mirrorHead(const Controller& c, const MirrorDrive& m);
+// The controller's hot-plug phase in words, for the control program:
+// "idle", "begun", "armed at channel N, ID T" (channel by its number; "any
+// ID" on a Fibre Channel loop) or "finished".
+std::string hotPlugPhaseText(const Controller& c);
 // Numbers that are neither a logical nor a host drive, below the limit.
 std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t limit = 35);
 

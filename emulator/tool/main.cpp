@@ -54,7 +54,9 @@ const char kUsageText[] =
     "                               a disk is put in at a free target or in place of a failed disk\n"
     "  strict CTL on | off          refuse drive changes while no maintenance lock is held\n"
     "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
-    "  fault add --ioctl CODE [--opcode OP] (--errno E | --status S) [--once]\n"
+    "  fault add --ioctl CODE [--opcode OP] [--word V] (--errno E | --status S) [--once] [--skip N]\n"
+    "                               --word: only commands whose data begins with the u32 V;\n"
+    "                               --skip: let N matches through and fail only the next one\n"
     "  fault clear | fault list\n"
     "  set CTL KEY=VALUE ...        change what controller CTL reports of itself:\n"
     "      firmware=MAJOR.MINOR.SUB (version and level), build=N, block-version=N (both blocks),\n"
@@ -432,16 +434,19 @@ int Tool::fault(const Args& a) {
             for (const Fault& f : w.faults) {
                 char opcode[16] = "any";
                 if (f.matchOpcode) std::snprintf(opcode, sizeof opcode, "0x%" PRIX32, f.opcode);
-                std::printf("ioctl=0x%04" PRIX32 " opcode=%s errno=%d status=0x%04X once=%d\n", f.ioctl, opcode,
-                            f.error, f.status, f.once);
+                char word[16] = "any";
+                if (f.matchWord) std::snprintf(word, sizeof word, "0x%08" PRIX32, f.word);
+                std::printf("ioctl=0x%04" PRIX32 " opcode=%s errno=%d status=0x%04X once=%d word=%s skip=%" PRIu32 "\n",
+                            f.ioctl, opcode, f.error, f.status, f.once, word, f.skip);
             }
         });
     if (a.words[0] != "add") return usage("fault takes add, clear or list");
     Fault f;
-    std::uint64_t ioctl = 0, opcode = 0, error = 0, status = 0;
+    std::uint64_t ioctl = 0, opcode = 0, error = 0, status = 0, word = 0, skip = 0;
     if (!a.options.count("--ioctl")) return usage("fault add needs --ioctl CODE");
     if (!option(a, "--ioctl", 0xFFFF, ioctl) || !option(a, "--opcode", 0xFFFFFFFF, opcode) ||
-        !option(a, "--errno", 4095, error) || !option(a, "--status", 0xFFFF, status))
+        !option(a, "--errno", 4095, error) || !option(a, "--status", 0xFFFF, status) ||
+        !option(a, "--word", 0xFFFFFFFF, word) || !option(a, "--skip", 0xFFFFFFFF, skip))
         return kUsage;
     const bool hasErrno = a.options.count("--errno") > 0, hasStatus = a.options.count("--status") > 0;
     if (hasErrno == hasStatus) return usage("fault add needs either --errno E or --status S");
@@ -451,12 +456,18 @@ int Tool::fault(const Args& a) {
         return usage("--status applies to controller commands (0x4A00) only");
     if (a.options.count("--opcode") && ioctl != rqdx::kIoctlCommand)
         return usage("--opcode applies to controller commands (0x4A00) only");
+    if (a.options.count("--word") && ioctl != rqdx::kIoctlCommand)
+        return usage("--word applies to controller commands (0x4A00) only");
     f.ioctl = static_cast<std::uint32_t>(ioctl);
     f.matchOpcode = a.options.count("--opcode") > 0;
     f.opcode = static_cast<std::uint32_t>(opcode);
     f.error = static_cast<int>(error);
     f.status = static_cast<std::uint16_t>(status);
-    f.once = a.options.count("--once") > 0;
+    f.matchWord = a.options.count("--word") > 0;
+    f.word = static_cast<std::uint32_t>(word);
+    f.skip = static_cast<std::uint32_t>(skip);
+    // Only the match after the skipped ones fails.
+    f.once = a.options.count("--once") > 0 || a.options.count("--skip") > 0;
     return change([&](World& w) {
         w.faults.push_back(f);
         return std::string();
@@ -528,7 +539,13 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
          &Tool::plug},
         {"pull", {}, &Tool::pull},
         {"fault",
-         {{"--ioctl", true}, {"--opcode", true}, {"--errno", true}, {"--status", true}, {"--once", false}},
+         {{"--ioctl", true},
+          {"--opcode", true},
+          {"--word", true},
+          {"--errno", true},
+          {"--status", true},
+          {"--once", false},
+          {"--skip", true}},
          &Tool::fault},
         {"strict", {}, &Tool::strict},
         {"fibre-not-ready", {}, &Tool::fibreNotReady},

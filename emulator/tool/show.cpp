@@ -140,10 +140,12 @@ void printSummary(std::FILE* out, const World& w, const std::string& stateFile) 
     for (const Fault& f : w.faults) {
         std::fprintf(out, "Fault: ioctl 0x%04" PRIX32, f.ioctl);
         if (f.matchOpcode) std::fprintf(out, " opcode 0x%" PRIX32, f.opcode);
+        if (f.matchWord) std::fprintf(out, " first word 0x%08" PRIX32, f.word);
         if (f.error)
             std::fprintf(out, " fails with errno %d", f.error);
         else
             std::fprintf(out, " answers status 0x%04X", f.status);
+        if (f.skip > 0) std::fprintf(out, " after %" PRIu32 " more matches", f.skip);
         std::fprintf(out, "%s\n", f.once ? ", once" : "");
     }
     std::fprintf(out, "Trace: %s\n", w.trace ? "on" : "off");
