@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "array_drive_internal.h"
+#include "drive_common.h"
 
 using namespace arraydrive;
 namespace hl = rqdx::hostdrivelist;
@@ -54,6 +55,7 @@ bool CArrayDrive::Expand(ArrayOpRequest& op) {
         return op.Capacity() / kSectorsPerMb > GetCapacity() / kSectorsPerMb;
     }
 
+    drive_common::PendingOnFailure emptyOnFailure(pending_);
     bool started;
     if (sameLevel)
         started = ExpandFreeSpace(op);
@@ -64,6 +66,7 @@ bool CArrayDrive::Expand(ArrayOpRequest& op) {
     else
         started = ExpandWithComponents(op);
     if (!started || !Commit()) return false;
+    emptyOnFailure.Done();
     return Refresh();
 }
 

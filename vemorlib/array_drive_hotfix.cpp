@@ -10,6 +10,7 @@
 #include <rqdx/le_bytes.h>
 
 #include "array_drive_internal.h"
+#include "drive_common.h"
 
 using namespace arraydrive;
 namespace hf = rqdx::hotfixlist;
@@ -24,6 +25,7 @@ void PutPoolEntry(std::uint8_t* at, std::uint32_t drive) {
 }  // namespace
 
 bool CArrayDrive::AddHotFix(bool usePool, bool rescan) {
+    drive_common::PendingOnFailure emptyOnFailure(pending_);
     // The size a dedicated hot fix must have: one data disk's share of the capacity.
     std::uint64_t perDisk = 0;
     if (!usePool) {
@@ -69,6 +71,7 @@ bool CArrayDrive::AddHotFix(bool usePool, bool rescan) {
         return false;
     }
     if (!Commit()) return false;
+    emptyOnFailure.Done();
     return RescanController(rescan);
 }
 

@@ -34,6 +34,7 @@ constexpr std::uint8_t kDriverOff = 0;
 constexpr std::uint8_t kTargetListMinor = 23;
 constexpr std::uint32_t kOldFormatFirmware = 0x210000;
 constexpr std::uint32_t kDiskSectorSize = 512;
+constexpr std::uint8_t kAnyTarget = 0xFF;
 // Targets of a channel the device walks look at, at most.
 constexpr int kMaxTargetIndex = 128;
 constexpr std::size_t kAddRecordSize = hp::kAddDrives + ControllerHotPlug::kHostDrives + 1;
@@ -193,14 +194,15 @@ bool CController::BeginHotPlug(int channel, int logIndex, bool exclude, bool pre
     return Fail(error);
 }
 
+// A caller that ends hot plug after a failed step reports that step's
+// failure afterwards, so a word already held is kept; only after steps
+// that succeeded does the end's own status reach the error word.
 bool CController::EndHotPlug() {
-    SetError(krxEndHotPlug(Address()));
-    if (hotPlug_.prepared) {
-        const std::uint32_t error = GetError();
-        UndoDriverHotPlug();
-        SetError(error);
-    }
+    const std::uint32_t earlier = GetError();
+    const krxStatus status = krxEndHotPlug(Address());
+    if (hotPlug_.prepared) UndoDriverHotPlug();
     hotPlug_.prepared = 0;
+    SetError(earlier != krxSuccess ? earlier : status);
     return true;
 }
 
@@ -235,11 +237,13 @@ bool CController::HotPlugCreateTargetList(std::uint8_t* targets) {
 }
 
 bool CController::HotPlugAddDisk(int channel, int target, int logIndex, bool exclude, bool prepare) {
-    if (!IsChannelIndex(channel) || target < 0 || target > 0xFF) return Fail(vemorErrInvalidParameter);
+    // On a Fibre Channel loop the disk may log in at any ID: target -1 goes out as 0xFF.
+    const bool anyId = IsChannelIndex(channel) && IsFibreChannel(channel) && target == -1;
+    if (!IsChannelIndex(channel) || (!anyId && (target < 0 || target > 0xFF))) return Fail(vemorErrInvalidParameter);
     if (!BeginHotPlug(channel, logIndex, exclude, prepare)) return false;
     std::uint8_t record[kAddRecordSize] = {};
     record[hp::kAddChannel] = GetChannel(channel).number;
-    record[hp::kAddTarget] = static_cast<std::uint8_t>(target);
+    record[hp::kAddTarget] = anyId ? kAnyTarget : static_cast<std::uint8_t>(target);
     const std::uint16_t count = std::min<std::uint16_t>(hotPlug_.hostDriveCount, ControllerHotPlug::kHostDrives);
     record[hp::kAddCount] = static_cast<std::uint8_t>(count);
     for (std::uint16_t i = 0; i < count; ++i) record[hp::kAddDrives + i] = static_cast<std::uint8_t>(hotPlug_.hostDrives[i]);
@@ -315,21 +319,27 @@ bool CController::HotPlugFinish(int channel, int target, int* number, bool freeD
     std::uint8_t record[hp::kFinishSize];
     FinishRecord(record, drive, GetChannel(channel).number, target, format);
     const krxStatus status = krxFinishHotPlug(Address(), record, sizeof record);
+    SetError(status);
     EndHotPlug();
-    if (status == krxSuccess) {
-        if (freeDisk) {
-            // The new drive is taken apart again at once, so that the disk stays free.
-            if (StartMaintMode(drive)) {
-                krxDeleteLogDrive(Address(), drive);
-                krxCommitConfig(Address(), krxObjectController);
-                StopMaintMode(drive);
-            }
-        } else if (number) {
-            *number = drive;
-        }
-    }
+    krxStatus result = status;
+    if (status == krxSuccess && freeDisk)
+        result = FreeNewDisk(drive);
+    else if (status == krxSuccess && number)
+        *number = drive;
     RescanWhenAsked(rescan);
-    return Keep(status);
+    return Keep(result);
+}
+
+// The new drive of a free-disk finish is taken apart again at once, so that
+// the disk stays free; the first failure (the lock, the removal, the
+// commit) is the finish's, since the disk is then still a drive of its own.
+krxStatus CController::FreeNewDisk(std::uint16_t drive) {
+    if (!StartMaintMode(drive)) return GetError();
+    krxStatus result = krxDeleteLogDrive(Address(), drive);
+    const krxStatus commit = krxCommitConfig(Address(), krxObjectController);
+    if (result == krxSuccess) result = commit;
+    StopMaintMode(drive);
+    return result;
 }
 
 int CController::HotPlugFormat(int logIndex) {

@@ -67,6 +67,23 @@ void PutName(std::uint8_t* name8, const char* text);
 int AppendIndex(KRXArray<int>& list, int value, CVemorBase& owner);
 int RemoveIndex(KRXArray<int>& list, int i, CVemorBase& owner);
 
+// Empties a pending list when the operation that was to add its drives fails: left filled, the
+// drives would ride along with the next attempt and spoil the free-space test. The operation calls
+// Done once it has succeeded and before anything rescans (which may end the list's owner).
+class PendingOnFailure {
+public:
+    explicit PendingOnFailure(KRXArray<int>& pending) : pending_(&pending) {}
+    ~PendingOnFailure() {
+        if (pending_) pending_->SetSize(0);
+    }
+    PendingOnFailure(const PendingOnFailure&) = delete;
+    PendingOnFailure& operator=(const PendingOnFailure&) = delete;
+    void Done() { pending_ = nullptr; }
+
+private:
+    KRXArray<int>* pending_;
+};
+
 // The controller's free drive numbers as one operation hands them out: every number is taken once,
 // so two drives of one operation never get the same number.
 class FreeNumbers {

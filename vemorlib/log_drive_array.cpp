@@ -183,6 +183,7 @@ bool CLogDrive::BuildMirrorPairs(int* redundantOut) {
 
 bool CLogDrive::SendCreateArray(int level, int* redundantOut, int* numberOut, std::uint32_t stripe) {
     if (!controller_ || !redundantOut || !numberOut) return Fail(vemorErrInvalidParameter);
+    drive_common::PendingOnFailure emptyOnFailure(pending_);
     *redundantOut = 1;
     const int raid = level & ~kDestructiveBuild;
     std::array<std::uint8_t, ar::kSize> record{};
@@ -224,7 +225,9 @@ bool CLogDrive::SendCreateArray(int level, int* redundantOut, int* numberOut, st
     *numberOut = number_;
     if (used < ar::kMaxEntries) PutEntry(record.data(), used, 0, ar::entry::kEndDrive, ar::entry::kEndState);
     for (std::size_t i = 0; i < used; ++i) SendHostDriveRelease(record[ar::entryAt(i) + ar::entry::kDrive]);
-    return Keep(krxCreateArrayDrive(handle_, number_, record.data()));
+    if (!Keep(krxCreateArrayDrive(handle_, number_, record.data()))) return false;
+    emptyOnFailure.Done();
+    return true;
 }
 
 bool CLogDrive::FinishCreateArray(bool refresh) {

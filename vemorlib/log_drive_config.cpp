@@ -60,6 +60,7 @@ bool CLogDrive::UpdateDriveLists() { return controller_ && drive_common::UpdateD
 
 bool CLogDrive::LinkComponents(bool refresh) {
     if (!controller_) return Fail(vemorErrInvalidParameter);
+    drive_common::PendingOnFailure emptyOnFailure(pending_);
     const KRXArray<CLogDrive>& drives = controller_->GetLogDrives();
     for (int i = 0; i < pending_.Count(); ++i) {
         const int p = pending_[i];
@@ -75,6 +76,7 @@ bool CLogDrive::LinkComponents(bool refresh) {
             Keep(krxSetDriveName(handle_, number_, name));
         }
     }
+    emptyOnFailure.Done();
     Commit();
     return refresh ? UpdateDriveLists() : true;
 }

@@ -28,6 +28,7 @@ bool CMirrorDrive::IsOnlyRedundantDrive() const { return controller_ && drive_co
 
 bool CMirrorDrive::LinkComponents(bool refresh) {
     if (!controller_) return Fail(vemorErrInvalidParameter);
+    drive_common::PendingOnFailure emptyOnFailure(pending_);
     const KRXArray<CLogDrive>& drives = controller_->GetLogDrives();
     for (int p : pending_) {
         if (p < 0 || p >= drives.Count()) return Fail(vemorErrInvalidParameter);
@@ -37,6 +38,7 @@ bool CMirrorDrive::LinkComponents(bool refresh) {
         le::put32(word, 0, number_);
         if (!Keep(krxAddDriveComponent(handle_, component, word))) return false;
     }
+    emptyOnFailure.Done();
     Commit();
     return refresh ? UpdateDriveLists() : true;
 }
@@ -116,6 +118,7 @@ bool CMirrorDrive::SetHotFixPoolAccess(bool on) {
 
 bool CMirrorDrive::AddPoolHotFix(bool rescan) {
     if (!controller_) return Fail(vemorErrInvalidParameter);
+    drive_common::PendingOnFailure emptyOnFailure(pending_);
     if (pending_.Count() > kMaxPoolDrives) return Fail(vemorErrInvalidParameter);
     const KRXArray<CLogDrive>& drives = controller_->GetLogDrives();
     std::uint8_t list[drive_common::kPoolEntries * drive_common::kPoolEntrySize] = {};
@@ -130,6 +133,7 @@ bool CMirrorDrive::AddPoolHotFix(bool rescan) {
     if (!Keep(krxAddPoolHotFix(handle_, list, static_cast<std::uint16_t>(drive_common::kPoolEntrySize * n))))
         return false;
     if (!SwitchPoolAccess(true)) return false;
+    emptyOnFailure.Done();
     Commit();
     return rescan ? drive_common::Rescan(*controller_, *this) : true;
 }

@@ -98,6 +98,21 @@ std::uint16_t mirrorHead(const Controller& c, const MirrorDrive& m) {
     return m.number;
 }
 
+std::string hotPlugPhaseText(const Controller& c) {
+    const HotPlug& h = c.hotPlug;
+    switch (h.phase) {
+    case kHotPlugIdle: return "idle";
+    case kHotPlugBegun: return "begun";
+    case kHotPlugFinished: return "finished";
+    case kHotPlugArmed: break;
+    default: return "unknown phase " + std::to_string(h.phase);
+    }
+    const std::string channel =
+        h.channel < c.channels.size() ? std::to_string(c.channels[h.channel].number) : "?" + std::to_string(h.channel);
+    const std::string id = h.target == kHotPlugAnyTarget ? "any ID" : "ID " + std::to_string(h.target);
+    return "armed at channel " + channel + ", " + id;
+}
+
 std::vector<std::uint16_t> freeDriveNumbers(const Controller& c, std::uint16_t limit) {
     std::vector<std::uint16_t> free;
     for (std::uint16_t n = 0; n < limit; ++n) {

@@ -43,6 +43,20 @@ bool inPhase(CommandContext& ctx, std::uint8_t a, std::uint8_t b = 0xFF) {
     return false;
 }
 
+// A target of the channel that is not the controller's own ID.
+bool targetAddressable(const Channel& ch, unsigned target) {
+    return target < ch.targets && (ch.type == kChannelSata || target != ch.ownId);
+}
+
+bool deviceAt(const Channel& ch, unsigned target) {
+    return std::any_of(ch.devices.begin(), ch.devices.end(), [&](const PhysicalDevice& d) { return d.target == target; });
+}
+
+bool occupiedByWorkingDevice(const Channel& ch, unsigned target) {
+    return std::any_of(ch.devices.begin(), ch.devices.end(),
+                       [&](const PhysicalDevice& d) { return d.target == target && d.state != DeviceState::failed; });
+}
+
 void begin(CommandContext& ctx) {
     // A state left over from an earlier session must be ended first.
     if (!inPhase(ctx, kHotPlugIdle)) return;
@@ -62,11 +76,11 @@ void arm(CommandContext& ctx, bool onDrive) {
     if (channel < 0) return ctx.setStatus(kStatusNoSuchObject);
     const Channel& ch = c.channels[static_cast<std::size_t>(channel)];
     const std::uint8_t target = p[hp::kAddTarget];
-    if (target >= ch.targets || (ch.type != kChannelSata && target == ch.ownId))
-        return ctx.setStatus(kStatusInvalidRequest);
-    // Plugging in where a disk still sits is not hot plug.
-    if (findDevice(c, DeviceRef{static_cast<std::uint8_t>(channel), target, 0}))
-        return ctx.setStatus(kStatusIllegalOperation);
+    const bool anyId = ch.type == kChannelFibre && target == kHotPlugAnyTarget;
+    if (!anyId && !targetAddressable(ch, target)) return ctx.setStatus(kStatusInvalidRequest);
+    // Plugging in where a working disk still sits is not hot plug; the
+    // slot of a failed or pulled member is where its replacement goes.
+    if (!anyId && occupiedByWorkingDevice(ch, target)) return ctx.setStatus(kStatusIllegalOperation);
     state(ctx).channel = static_cast<std::uint8_t>(channel);
     state(ctx).target = target;
     setPhase(ctx, kHotPlugArmed);
@@ -199,8 +213,11 @@ void targetList(CommandContext& ctx) {
     p[hp::kTargetsCount] = static_cast<std::uint8_t>(targets);
     p[hp::kTargetsUsable] = static_cast<std::uint8_t>(targets);
     std::fill(p + hp::kTargetsBitmap, p + hp::kTargetsSize, 0);
+    // Only targets where no device sits are offered: neither a disk nor an
+    // enclosure's processor, and never the controller's own ID.
     for (unsigned t = 0; t < targets; ++t)
-        if (ch.type == kChannelSata || t != ch.ownId) p[hp::kTargetsBitmap + t / 8] |= static_cast<std::uint8_t>(1u << (t % 8));
+        if (targetAddressable(ch, t) && !deviceAt(ch, t))
+            p[hp::kTargetsBitmap + t / 8] |= static_cast<std::uint8_t>(1u << (t % 8));
 }
 
 void scan(CommandContext& ctx, int channel) {

@@ -268,7 +268,8 @@ public:
     // ---- Hot plug
     // logIndex: index into GetLogDrives() of the drive the new disk is for,
     // -1 for none. target of the check: in the expected target, out the one
-    // found; -1 on Fibre Channel when the disk may arrive at any ID.
+    // found; -1 on Fibre Channel when the disk may arrive at any ID (the add
+    // sends it as 0xFF).
     using SleepFunction = void (*)(unsigned milliseconds);
     // The pause between the Fibre Channel preparation's tries; null restores the real one.
     static void SetHotPlugSleep(SleepFunction sleep);
@@ -522,6 +523,7 @@ private:
     bool PrepareFibreChannels(int channel);
     bool FindFibreDisk(int channel, int* target, std::uint32_t minimum);
     int HotPlugFormat(int logIndex);
+    krxStatus FreeNewDisk(std::uint16_t drive);
     bool IsChannelIndex(int channel) const { return channel >= 0 && channel < summary_.channelCount; }
 
     std::int32_t number_ = -1;

@@ -107,11 +107,12 @@ TEST_F(ArrayOps, DedicatedHotFixSkipsDrivesSmallerThanOneDataDisk) {
 
 TEST_F(ArrayOps, MoreHotFixesThanTheBlockHoldsAreRefusedUnsent) {
     CArrayDrive& a = Raid5();
-    for (int i = 0; i < static_cast<int>(rqdx::hotfixlist::kMaxEntries) + 1; ++i) a.AddComponent(LogIndex(0));
     for (bool pool : {false, true}) {
+        for (int i = 0; i < static_cast<int>(rqdx::hotfixlist::kMaxEntries) + 1; ++i) a.AddComponent(LogIndex(0));
         EXPECT_FALSE(a.AddHotFix(pool, false));
         EXPECT_EQ(a.GetError(), vemorErrInvalidParameter);
         EXPECT_TRUE(Opcodes().empty()) << pool;
+        EXPECT_EQ(a.GetPending().Count(), 0) << "the refused drives are not kept for the next attempt";
     }
 }
 

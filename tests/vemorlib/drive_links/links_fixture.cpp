@@ -44,6 +44,13 @@ rqdxemu::World Raid10World() {
     return w;
 }
 
+rqdxemu::World ArrayAndMirrorWorld() {
+    rqdxemu::World w = MakeWorld();
+    AddArray(w, 5, {0, 1, 2});
+    AddMirror(w, {4, 5});
+    return w;
+}
+
 CController& Test::Open() {
     controller_ = std::make_unique<CController>(0, 0, HostInfoBlock());
     EXPECT_TRUE(controller_->Rescan()) << std::hex << controller_->GetError();

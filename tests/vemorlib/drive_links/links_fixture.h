@@ -25,6 +25,9 @@ void AddArray(rqdxemu::World& w, std::uint8_t level, const std::vector<std::uint
 // A RAID-10 array 0 over the mirrors {0, 4} and {1, 7}: each mirror has a disk in a SAF-TE slot and
 // one on the fault bus (shelf 0 and shelf 1).
 rqdxemu::World Raid10World();
+// A RAID-5 array 0 over drives 0 to 2 with its host drive, a mirror over 4 and 5; drives 3, 6 and 7
+// are free.
+rqdxemu::World ArrayAndMirrorWorld();
 
 inline constexpr std::uint32_t kIllegalOperation = 0x0100FFFA;  // the controller's -6 as a status word
 

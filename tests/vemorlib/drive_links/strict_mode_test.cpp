@@ -15,12 +15,9 @@
 namespace links {
 namespace {
 
-// An array RAID-5 over drives 0 to 2 with its host drive, a mirror over 4 and 5, and drives 3, 6 and
-// 7 free; strict mode on.
+// The array and the mirror with strict mode on.
 rqdxemu::World StrictWorld() {
-    rqdxemu::World w = MakeWorld();
-    AddArray(w, 5, {0, 1, 2});
-    AddMirror(w, {4, 5});
+    rqdxemu::World w = ArrayAndMirrorWorld();
     Ctl(w).locks.strict = true;
     return w;
 }

@@ -1,8 +1,10 @@
 // The hot-plug sequence through every branch against the emulated
 // controller: the disk arrives, never arrives, has 520-byte sectors, is too
-// small, arrives at another ID on Fibre Channel; a stale hot-plug state;
-// the Fibre Channel preparation's retries; no free drive number. Every road
-// leaves the controller's and the driver's hot-plug state off.
+// small, arrives at another ID on Fibre Channel or at any ID; a stale
+// hot-plug state; the Fibre Channel preparation's retries; no free drive
+// number; a free-disk finish whose removal is refused; the end after a
+// failed step. Every road leaves the controller's and the driver's
+// hot-plug state off.
 #include "settings_fixture.h"
 
 #include <rqdx/records/controller_settings.h>
@@ -38,6 +40,17 @@ protected:
         c.GetLogDriveBuilders().SetSize(1);
         c.GetLogDriveBuilders()[0] = CLogDriveBuilder(0, kNewNumber, &c);
         return c;
+    }
+
+    // Announces a disk at the free SCSI target without preparing the driver,
+    // plugs it in and checks it; the steps so far are forgotten. The target found.
+    static int PluggedAndChecked(CController& c) {
+        EXPECT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, false)) << std::hex << c.GetError();
+        Plug(kScsi, kFreeTarget);
+        int target = kFreeTarget;
+        EXPECT_TRUE(c.HotPlugCheckDisk(kScsi, &target, 0, hp::kFormatCurrent)) << std::hex << c.GetError();
+        settings::Steps();
+        return target;
     }
 
     // The controller's and the driver's hot-plug state are both off again.
@@ -181,11 +194,7 @@ TEST_F(HotPlug, AFreeDiskFinishTakesTheNewDriveApartInsideMaintenanceMode) {
     World w = emulated::Preset("single");
     w.controllers[0].locks.strict = true;
     CController c = ReadWithFreeNumber(w);
-    ASSERT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, false));
-    Plug(kScsi, kFreeTarget);
-    int target = kFreeTarget;
-    ASSERT_TRUE(c.HotPlugCheckDisk(kScsi, &target, 0, hp::kFormatCurrent));
-    settings::Steps();
+    const int target = PluggedAndChecked(c);
     int number = -1;
     ASSERT_TRUE(c.HotPlugFinish(kScsi, target, &number, true, false, hp::kFormatCurrent)) << std::hex << c.GetError();
     EXPECT_EQ(number, -1) << "no drive to report";
@@ -196,6 +205,110 @@ TEST_F(HotPlug, AFreeDiskFinishTakesTheNewDriveApartInsideMaintenanceMode) {
     ExpectAllEnded();
 }
 
+// The screen ends hot plug after a failed check and shows the controller's
+// word afterwards: it must still be the check's.
+TEST_F(HotPlug, TheEndAfterAFailedStepKeepsThatStepsWord) {
+    const struct {
+        const char* name;
+        bool plug;
+        bool endRefused;  // the end command itself answers "illegal"
+        std::uint32_t error;
+    } rows[] = {
+        {"the check failed", false, false, vemorErrDiskNotFound},
+        {"the check failed, the end too", false, true, vemorErrDiskNotFound},
+        {"the check passed", true, false, 0},
+        {"the check passed, the end failed", true, true, 0x0100FFFA},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        CController c = ReadWithFreeNumber(emulated::Preset("single"));
+        ASSERT_TRUE(c.HotPlugAddDisk(kScsi, kFreeTarget, -1, false, true));
+        if (r.plug) Plug(kScsi, kFreeTarget);
+        int target = kFreeTarget;
+        EXPECT_EQ(c.HotPlugCheckDisk(kScsi, &target, 0, hp::kFormatCurrent), r.plug);
+        if (r.endRefused) settings::Change([](World& w) { w.faults.push_back(emulated::CommandFault(0x21, 0xFFFA)); });
+        settings::Steps();
+        EXPECT_TRUE(c.EndHotPlug());
+        EXPECT_EQ(settings::StepsAmong({"op:21"}), std::vector<std::string>{"op:21"});
+        EXPECT_EQ(c.GetError(), r.error) << std::hex << c.GetError();
+        settings::Change([](World& w) { w.faults.clear(); });
+        c.EndHotPlug();
+        ExpectAllEnded();
+    }
+}
+
+// The new drive of a free-disk finish must go again; when the lock, the
+// removal or the commit is refused, the disk is not free and the finish
+// says so with the refusal's word.
+TEST_F(HotPlug, AFreeDiskFinishWhoseRemovalIsRefusedFails) {
+    const struct {
+        const char* name;
+        std::uint32_t opcode;
+        std::vector<std::string> sent;
+        bool driveLeft;
+    } rows[] = {
+        {"maintenance mode refused", 0x72, {"op:24", "op:21", "op:72"}, true},
+        {"the removal refused", 0x0F, {"op:24", "op:21", "op:72", "op:F", "op:3", "op:73"}, true},
+        {"the commit refused", 0x03, {"op:24", "op:21", "op:72", "op:F", "op:3", "op:73"}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        World w = emulated::Preset("single");
+        w.faults.push_back(emulated::CommandFault(r.opcode, 0xFFFA));
+        CController c = ReadWithFreeNumber(w);
+        const int target = PluggedAndChecked(c);
+        int number = -1;
+        EXPECT_FALSE(c.HotPlugFinish(kScsi, target, &number, true, false, hp::kFormatCurrent));
+        EXPECT_EQ(c.GetError(), 0x0100FFFAu) << std::hex << c.GetError();
+        EXPECT_EQ(number, -1);
+        EXPECT_EQ(settings::StepsAmong({"op:24", "op:21", "op:72", "op:F", "op:3", "op:73"}), r.sent);
+        const World after = settings::Current();
+        EXPECT_EQ(after.controllers[0].logicalDrives.size(), r.driveLeft ? 1u : 0u);
+        EXPECT_TRUE(after.controllers[0].locks.drives.empty()) << "a lock taken is released";
+        // A refused drive lock leaves its driver announcement to run out by itself.
+        EXPECT_EQ(after.controllers[0].hotPlug.phase, rqdxemu::kHotPlugIdle);
+        EXPECT_EQ(after.controllers[0].driverHotPlug.listOn, 0u);
+    }
+}
+
+// On a Fibre Channel loop the disk may log in at any ID: the add sends
+// target -1 as 0xFF and the check finds the ID.
+TEST_F(HotPlug, AFibreChannelDiskMayBeAnnouncedForAnyId) {
+    const struct {
+        const char* name;
+        int channel;
+        int target;
+        bool accepted;
+    } rows[] = {
+        {"any ID of the loop", kFibre, -1, true},
+        {"any ID off a loop", 0, -1, false},  // a SATA port
+        {"below -1", kFibre, -2, false},
+        {"beyond a byte", kFibre, 256, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        CController c = ReadWithFreeNumber(emulated::Preset("wide"));
+        EXPECT_EQ(c.HotPlugAddDisk(r.channel, r.target, -1, false, true), r.accepted) << std::hex << c.GetError();
+        if (!r.accepted) {
+            EXPECT_EQ(c.GetError(), vemorErrInvalidParameter);
+            EXPECT_TRUE(settings::Steps().empty()) << "nothing is sent";
+            continue;
+        }
+        const World armed = settings::Current();
+        EXPECT_EQ(armed.controllers[0].hotPlug.phase, rqdxemu::kHotPlugArmed);
+        EXPECT_EQ(armed.controllers[0].hotPlug.target, rqdxemu::kHotPlugAnyTarget);
+        EXPECT_EQ(rqdxemu::hotPlugPhaseText(armed.controllers[0]), "armed at channel 2, any ID");
+        Plug(kFibre, 40);
+        int target = -1;
+        ASSERT_TRUE(c.HotPlugCheckDisk(kFibre, &target, 0, hp::kFormatCurrent)) << std::hex << c.GetError();
+        EXPECT_EQ(target, 40);
+        int number = -1;
+        ASSERT_TRUE(c.HotPlugFinish(kFibre, target, &number, false, false, hp::kFormatCurrent));
+        EXPECT_EQ(number, kNewNumber);
+        ExpectAllEnded();
+    }
+}
+
 TEST_F(HotPlug, TheTargetListLeavesOutTheControllersOwnIdAndStaysWithinItsRoom) {
     CController c = Read(emulated::Preset("single"));
     std::uint8_t targets[hp::kTargetsSize] = {};
@@ -204,6 +317,8 @@ TEST_F(HotPlug, TheTargetListLeavesOutTheControllersOwnIdAndStaysWithinItsRoom) 
     ASSERT_TRUE(c.HotPlugCreateTargetList(targets));
     EXPECT_EQ(targets[hp::kTargetsUsable], 16);
     EXPECT_EQ(targets[hp::kTargetsBitmap] & 0x80, 0) << "ID 7 is the controller's";
+    EXPECT_EQ(targets[hp::kTargetsBitmap] & 0x07, 0) << "disks sit at 0 to 2";
+    EXPECT_EQ(targets[hp::kTargetsBitmap] & 0x78, 0x78);
     EXPECT_EQ(targets[hp::kTargetsBitmap + 1], 0xFF);
 
     CController old = Read(emulated::Preset("legacy"));
