@@ -309,6 +309,42 @@ TEST_F(HotPlug, AFibreChannelDiskMayBeAnnouncedForAnyId) {
     }
 }
 
+// The replacement of a member goes in at the member's own address: where
+// the failed disk still sits until it is pulled, or where the pulled one sat.
+TEST_F(HotPlug, AFailedOrPulledMembersSlotTakesItsReplacementAndTheArrayRebuilds) {
+    const struct {
+        const char* name;
+        int channel, target;
+        std::uint16_t member, array;
+    } rows[] = {
+        {"a failed member", 0, 1, 1, 0},
+        {"a pulled member", 1, 1, 7, 6},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        CController c = Read(emulated::Preset("degraded"));
+        ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+        const int member = c.FindLogDrive(r.member);
+        ASSERT_GE(member, 0);
+        ASSERT_TRUE(c.HotPlugAddDisk(r.channel, r.target, member, false, true)) << std::hex << c.GetError();
+        EXPECT_EQ(settings::Current().controllers[0].hotPlug.target, r.target);
+        Plug(r.channel, r.target, 143374000);
+        int target = r.target;
+        ASSERT_TRUE(c.HotPlugCheckAndReplace(r.channel, &target, member, true)) << std::hex << c.GetError();
+        EXPECT_EQ(target, r.target);
+        const World after = settings::Current();
+        const rqdxemu::ArrayDrive* a = rqdxemu::findArrayDrive(after.controllers[0], r.array);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->state, rqdxemu::ArrayState::rebuild);
+        const rqdxemu::PhysicalDevice* disk = rqdxemu::findDevice(
+            after.controllers[0], {static_cast<std::uint8_t>(r.channel), static_cast<std::uint8_t>(r.target), 0});
+        ASSERT_NE(disk, nullptr);
+        EXPECT_EQ(disk->state, rqdxemu::DeviceState::ready);
+        EXPECT_EQ(disk->owner, r.member);
+        ExpectAllEnded();
+    }
+}
+
 TEST_F(HotPlug, TheTargetListLeavesOutTheControllersOwnIdAndStaysWithinItsRoom) {
     CController c = Read(emulated::Preset("single"));
     std::uint8_t targets[hp::kTargetsSize] = {};
