@@ -359,7 +359,7 @@ TEST_F(Session, OneClientAtATime) {
     start();
     auto first = client(accounts::kAlice, accounts::kAlicePassword);
     auto second = client();
-    // The second waits in the backlog while the first is served.
+    // The second waits among the waiting connections while the first is served.
     ASSERT_TRUE(second->send(wire::login(accounts::kCarol, accounts::kCarolPassword)));
     wire::Message reply;
     EXPECT_FALSE(second->receive(reply, 300));
