@@ -38,6 +38,11 @@ constexpr long long kNoDeadline = -1;
 constexpr int kKeepaliveIdleSeconds = 60;
 constexpr int kKeepaliveIntervalSeconds = 10;
 constexpr int kKeepaliveProbes = 3;
+// While there is a session, the waiting connections are looked at this
+// often instead of with every message of the session: none of them can be
+// served before the session ends, and watching all of them in every wait
+// would cost each request of the session more than they need.
+constexpr long long kWaitingLookMillis = 50;
 // Connections taken from the listener's queue in one go; the queue holds
 // no more than its backlog anyway.
 constexpr int kAcceptsAtOnce = 2 * kListenBacklog;
@@ -314,12 +319,17 @@ public:
 private:
     // Waits for input or for the next tick or limit, whichever comes first.
     int wait() {
+        const long long now = monotonicMillis();
+        const bool lookAtWaiting = !session_ || now >= nextLook_;
+        if (lookAtWaiting) nextLook_ = now + kWaitingLookMillis;
         records_.clear();
         records_.push_back(listening_ ? &connServer : &g_timer);
-        for (const ClientPtr& c : waiting_)
-            if (c->wantsInput(false)) records_.push_back(c->link());
         if (session_ && session_->wantsInput(true)) records_.push_back(session_->link());
-        long long until = g_nextTick;
+        for (const ClientPtr& c : waiting_) {
+            c->link()->ready = 0;
+            if (lookAtWaiting && c->wantsInput(false)) records_.push_back(c->link());
+        }
+        long long until = session_ ? earliest(g_nextTick, nextLook_) : g_nextTick;
         for (const ClientPtr& c : waiting_) until = earliest(until, c->deadline(false));
         if (session_) until = earliest(until, session_->deadline(true));
         int count = static_cast<int>(records_.size());
@@ -463,6 +473,7 @@ private:
     std::vector<tcpip_connection*> records_;
     unsigned long long arrivals_ = 0;
     unsigned long long wholeCount_ = 0;
+    long long nextLook_ = 0;  // when the waiting connections are watched again
 };
 
 }  // namespace

@@ -92,7 +92,11 @@ TEST_P(WaitingConnections, AWholeClientIsServedWhileEachWaitsOutItsLimit) {
     EXPECT_LT(since(begin), kServedWithin);
     EXPECT_EQ(peers.stillOpen(), kPeers);  // nobody was closed to make room
 
-    ASSERT_TRUE(peers.waitAllClosed(5s)) << peers.stillOpen() << " still open\n" << daemon->log().all();
+    // The session stays busy while their limits run out.
+    const auto busy = Clock::now();
+    while (peers.stillOpen() > 0 && since(busy) < 5s)
+        ASSERT_EQ(full->exchange(wire::simple(wire::Count, full->session())).u8(14), 2);
+    ASSERT_EQ(peers.stillOpen(), 0) << daemon->log().all();
     // The message limit runs from a message's first byte, the login limit
     // from the connect; whichever ends first closes the connection.
     const milliseconds login(kWaitLimits.loginMillis);
@@ -104,8 +108,6 @@ TEST_P(WaitingConnections, AWholeClientIsServedWhileEachWaitsOutItsLimit) {
     }
     EXPECT_TRUE(daemon->log().waitForCount(kTimedOut, kPeers));
     EXPECT_EQ(daemon->log().count(kTimedOut), static_cast<std::size_t>(kPeers)) << daemon->log().all();
-    // The full client's session went on meanwhile.
-    EXPECT_EQ(full->exchange(wire::simple(wire::Identity, full->session())).status(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WaitingConnections,

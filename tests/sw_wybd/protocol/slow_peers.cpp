@@ -61,7 +61,6 @@ SlowPeers::~SlowPeers() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
     thread_.join();
     for (Peer& peer : peers_)
         if (peer.socket >= 0) ::close(peer.socket);
@@ -113,7 +112,6 @@ void SlowPeers::run() {
                 peer.open = false;
                 peer.closed = Clock::now();
             }
-            changed_.notify_all();
         }
         if (kind_ == Misbehaviour::Trickling && Clock::now() >= nextTrickle) {
             for (Peer& peer : peers_)
@@ -121,12 +119,6 @@ void SlowPeers::run() {
             nextTrickle += interval_;
         }
     }
-}
-
-bool SlowPeers::waitAllClosed(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit,
-                             [&] { return std::none_of(peers_.begin(), peers_.end(), [](const Peer& p) { return p.open; }); });
 }
 
 int SlowPeers::stillOpen() {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,8 +33,6 @@ public:
 
     // Whether every connection was made.
     bool connected() const { return connected_; }
-    // Waits until the daemon has closed every connection; false when time is up.
-    bool waitAllClosed(std::chrono::milliseconds limit);
     int stillOpen();
     // For each connection, from its connect: when it sent its first byte
     // (0 when it sent none) and when the daemon closed it (for those still
@@ -65,6 +62,5 @@ private:
     bool connected_ = true;
     bool stop_ = false;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::thread thread_;
 };
