@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+#include <rqdxemu/device.h>
+
 #include "model/state_json.h"
 #include "presets/presets.h"
 
@@ -22,13 +24,21 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-// Creates every missing directory above the file.
-int makeParentDirectories(const std::string& file) {
-    for (std::size_t pos = file.find('/', 1); pos != std::string::npos; pos = file.find('/', pos + 1)) {
-        const std::string dir = file.substr(0, pos);
-        if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return errno;
-    }
-    return 0;
+std::string folderOf(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// A state file is made only in a folder that exists: a mistyped path must
+// not leave folders behind. The default state's own folder is the
+// emulator's, made on first use.
+int checkFolder(const std::string& file) {
+    const std::string folder = folderOf(file);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    if (file == defaultStateFile() && ::mkdir(folder.c_str(), 0755) == 0) return 0;
+    return ENOENT;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -183,13 +193,20 @@ std::shared_ptr<StateStore> storeFor(const std::string& stateFile) {
     std::lock_guard guard(registryMutex);
     auto it = registry.find(stateFile);
     if (it != registry.end()) return it->second;
-    if (int e = makeParentDirectories(stateFile); e != 0) {
+    if (int e = checkFolder(stateFile); e != 0) {
         errno = e;
         return nullptr;
     }
     auto store = std::make_shared<StateStore>(statePathsFor(stateFile));
     registry.emplace(stateFile, store);
     return store;
+}
+
+std::string storeProblem(const std::string& stateFile, int error) {
+    const std::string folder = folderOf(stateFile);
+    if (error == ENOENT) return "the folder " + folder + " does not exist";
+    if (error == ENOTDIR) return folder + " is not a folder";
+    return std::strerror(error);
 }
 
 }  // namespace rqdxemu

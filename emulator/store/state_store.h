@@ -74,8 +74,11 @@ private:
 };
 
 // The process's store of a state file, shared by every descriptor on it.
-// Null with errno set when the directory or the lock file cannot be made.
+// Null with errno set when the file's folder does not exist (ENOENT; only
+// the default state's folder is made) or is no folder (ENOTDIR).
 std::shared_ptr<StateStore> storeFor(const std::string& stateFile);
+// Why storeFor gave no store, in words.
+std::string storeProblem(const std::string& stateFile, int error);
 
 // The preset the state file is created from on first use.
 inline constexpr const char* kFirstUsePreset = "default";

@@ -40,6 +40,7 @@ constexpr int kUsage = 2;
 
 const char kUsageText[] =
     "usage: rqdxemu [--state FILE] COMMAND [ARGUMENTS]\n"
+    "  help, -h, --help             this text\n"
     "  init [--preset NAME]         create or overwrite the state from a preset (default: default)\n"
     "  presets                      list the presets\n"
     "  show                         summary of controllers, channels, disks, drives and events\n"
@@ -146,8 +147,11 @@ private:
     std::shared_ptr<StateStore> store_;
 };
 
+// Says why when the state file cannot be used.
 StateStore* Tool::store() {
     if (!store_) store_ = storeFor(stateFile_);
+    if (!store_)
+        std::fprintf(stderr, "rqdxemu: cannot use %s: %s\n", stateFile_.c_str(), storeProblem(stateFile_, errno).c_str());
     return store_.get();
 }
 
@@ -169,10 +173,7 @@ bool Tool::option(const Args& a, const char* name, std::uint64_t max, std::uint6
 
 int Tool::change(const std::function<std::string(World&)>& fn) {
     StateStore* s = store();
-    if (!s) {
-        std::fprintf(stderr, "rqdxemu: cannot use %s: %s\n", stateFile_.c_str(), std::strerror(errno));
-        return kFailed;
-    }
+    if (!s) return kFailed;
     std::string refused;
     const int e = s->transact([&](World& w) {
         refused = fn(w);
@@ -191,10 +192,7 @@ int Tool::change(const std::function<std::string(World&)>& fn) {
 
 int Tool::read(const std::function<void(const World&)>& fn) {
     StateStore* s = store();
-    if (!s) {
-        std::fprintf(stderr, "rqdxemu: cannot use %s: %s\n", stateFile_.c_str(), std::strerror(errno));
-        return kFailed;
-    }
+    if (!s) return kFailed;
     const int e = s->transact([&](World& w) {
         fn(w);
         return false;
@@ -215,9 +213,10 @@ int Tool::init(const Args& a) {
         return kFailed;
     }
     StateStore* s = store();
-    if (!s || s->replace(buildPreset(preset)) != 0) {
+    if (!s) return kFailed;
+    if (s->replace(buildPreset(preset)) != 0) {
         std::fprintf(stderr, "rqdxemu: cannot write %s: %s\n", stateFile_.c_str(),
-                     s && !s->message().empty() ? s->message().c_str() : std::strerror(errno));
+                     !s->message().empty() ? s->message().c_str() : std::strerror(errno));
         return kFailed;
     }
     std::printf("%s: preset \"%s\"\n", stateFile_.c_str(), preset.c_str());
@@ -327,10 +326,13 @@ int Tool::inject(const Args& a) {
     e.source = static_cast<std::uint16_t>(source);
     e.index = static_cast<std::uint16_t>(index);
     e.application = static_cast<std::uint8_t>(application);
-    return change([&](World& w) {
-        raiseEvent(w, e, clockNow(w));
+    std::string raised;
+    const int result = change([&](World& w) {
+        raised = describeEvent(raiseEvent(w, e, clockNow(w)));
         return std::string();
     });
+    if (result == kOk) std::printf("event raised: %s\n", raised.c_str());
+    return result;
 }
 
 bool Tool::deviceArgs(const Args& a, std::uint16_t& ctl, std::uint8_t& ch, std::uint8_t& tgt) {
@@ -579,7 +581,7 @@ int main(int argc, char** argv) {
                        args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             break;
         }
-    if (args.empty() || args[0] == "help" || args[0] == "--help") {
+    if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         std::fputs(rqdxemu::kUsageText, args.empty() ? stderr : stdout);
         return args.empty() ? rqdxemu::kUsage : rqdxemu::kOk;
     }

@@ -5,56 +5,15 @@
 #include "model/clock.h"
 #include "model/events.h"
 #include "model/longops.h"
+#include "tool/show_drives.h"
 #include "tool/show_settings.h"
 
 namespace rqdxemu {
 
 namespace {
 
-std::uint64_t megabytes(std::uint64_t sectors, std::uint32_t sectorSize) { return sectors * sectorSize >> 20; }
-
 const char* channelKind(const Channel& ch) {
     return ch.type == kChannelFibre ? "Fibre Channel" : ch.type == kChannelSata ? "SATA" : "SCSI";
-}
-
-std::string numberList(const std::vector<std::uint16_t>& numbers) {
-    std::string text;
-    for (std::uint16_t n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
-    return text.empty() ? "-" : text;
-}
-
-void printDevices(std::FILE* out, const Channel& ch) {
-    for (const PhysicalDevice& d : ch.devices) {
-        std::fprintf(out, "      target %2u lun %u: type %3u %-8s %-16s %-4s %8" PRIu64 " MB  %s", d.target, d.lun,
-                     d.type, d.vendor.c_str(), d.product.c_str(), d.revision.c_str(),
-                     megabytes(d.capacity, d.sectorSize), name(d.state));
-        if (d.type != kDeviceTypeDisk)
-            std::fprintf(out, "\n");
-        else if (d.owner == kNoDrive)
-            std::fprintf(out, "  free\n");
-        else
-            std::fprintf(out, "  logical drive %u\n", d.owner);
-    }
-}
-
-void printDrives(std::FILE* out, const Controller& c) {
-    for (const LogicalDrive& ld : c.logicalDrives) {
-        std::string members;
-        for (const DeviceRef& m : ld.members)
-            members += (members.empty() ? "" : " ") + std::to_string(m.channel) + ":" + std::to_string(m.target);
-        std::fprintf(out, "    logical drive %u: %s %s, disks %s, %" PRIu64 " MB%s\n", ld.number, name(ld.kind),
-                     name(ld.state), members.c_str(), megabytes(ld.capacity, 512), ld.hotFix ? ", hot fix" : "");
-    }
-    for (const ArrayDrive& a : c.arrayDrives)
-        std::fprintf(out, "    array drive %u: RAID-%u %s, members %s, hot fix %s, %" PRIu64 " MB \"%s\"\n", a.number,
-                     a.raidLevel, name(a.state), numberList(a.members).c_str(), numberList(a.hotFixes).c_str(),
-                     megabytes(a.capacity, 512), a.name.c_str());
-    for (const MirrorDrive& m : c.mirrorDrives)
-        std::fprintf(out, "    mirror drive %u: %s, components %s, %" PRIu64 " MB \"%s\"\n", m.number, name(m.state),
-                     numberList(m.components).c_str(), megabytes(m.capacity, 512), m.name.c_str());
-    for (const HostDrive& h : c.hostDrives)
-        std::fprintf(out, "    host drive %u: on drive %u from sector %" PRIu64 ", %" PRIu64 " MB\n", h.number, h.drive,
-                     h.start, megabytes(h.capacity, 512));
 }
 
 void printModes(std::FILE* out, const Controller& c) {
@@ -84,15 +43,30 @@ void printModes(std::FILE* out, const Controller& c) {
                      p.channel, p.device.target, p.device.capacity, p.device.sectorSize);
 }
 
+// The controller's hot-plug state: idle, begun, armed for a channel and
+// target, or finished.
+std::string hotPlugPhase(const Controller& c) {
+    const HotPlug& hp = c.hotPlug;
+    switch (hp.phase) {
+    case kHotPlugIdle: return "idle";
+    case kHotPlugBegun: return "begun";
+    case kHotPlugArmed:
+        return "armed for channel " + std::to_string(hp.channel) + " target " + std::to_string(hp.target);
+    case kHotPlugFinished: return "finished";
+    }
+    return "phase " + std::to_string(hp.phase);
+}
+
 void printController(std::FILE* out, std::size_t number, const Controller& c) {
     std::fprintf(out,
                  "Controller %zu: %s, serial %08" PRIX32 ", firmware %u.%02u.%02u build %03" PRIX32
                  " (level 0x%04X, parameter version %" PRIu32 "%s), cache %" PRIu32 " MB\n",
                  number, c.name.c_str(), c.serialNumber, firmwareMajor(c), firmwareMinor(c), firmwareSubVersion(c),
                  c.firmware.build, c.firmware.level, parameterVersion(c), isWide(c) ? ", wide" : "", c.cacheSize >> 20);
-    std::fprintf(out, "  bus code 0x%02X, family 0x%02X, PCI %u/%u; battery %s\n", c.bus.code, c.bus.family,
-                 c.bus.pciBus, c.bus.pciDevice,
-                 c.battery.present ? (std::to_string(c.battery.chargePercent) + "% charged").c_str() : "none");
+    std::fprintf(out, "  bus code 0x%02X, family 0x%02X, PCI %u/%u; battery %s; hot plug %s\n", c.bus.code,
+                 c.bus.family, c.bus.pciBus, c.bus.pciDevice,
+                 c.battery.present ? (std::to_string(c.battery.chargePercent) + "% charged").c_str() : "none",
+                 hotPlugPhase(c).c_str());
     for (const Channel& ch : c.channels) {
         std::fprintf(out, "    channel %u: %s, bus type %u, address 0x%08" PRIX32 ", own ID %u\n", ch.number,
                      channelKind(ch), ch.busType, ch.address, ch.ownId);
@@ -119,6 +93,13 @@ std::string eventSummary(const Event& e) {
 
 }  // namespace
 
+std::string describeEvent(const Event& e) {
+    char head[160];
+    std::snprintf(head, sizeof head, "#%u source %u index %u count %u first %" PRId64 " last %" PRId64 ": ", e.id,
+                  e.source, e.index, e.count, e.first, e.last);
+    return head + eventSummary(e);
+}
+
 void printSummary(std::FILE* out, const World& w, const std::string& stateFile) {
     std::fprintf(out, "State file %s (preset \"%s\", generation %" PRIu64 ")\n", stateFile.c_str(), w.preset.c_str(),
                  w.generation);
@@ -134,9 +115,7 @@ void printSummary(std::FILE* out, const World& w, const std::string& stateFile) 
         std::fprintf(out, "Operation %u: %s on controller %u object %u, %u%% (%" PRId64 " of %" PRId64 " s)\n", op.id,
                      op.kind.c_str(), op.controller, op.object, progressPercent(op, now), now - op.start, op.duration);
     std::fprintf(out, "Events: %zu\n", w.eventLog.events.size());
-    for (const Event& e : w.eventLog.events)
-        std::fprintf(out, "  #%u source %u index %u count %u first %" PRId64 " last %" PRId64 ": %s\n", e.id, e.source,
-                     e.index, e.count, e.first, e.last, eventSummary(e).c_str());
+    for (const Event& e : w.eventLog.events) std::fprintf(out, "  %s\n", describeEvent(e).c_str());
     for (const Fault& f : w.faults) {
         std::fprintf(out, "Fault: ioctl 0x%04" PRIX32, f.ioctl);
         if (f.matchOpcode) std::fprintf(out, " opcode 0x%" PRIX32, f.opcode);

@@ -9,5 +9,7 @@
 namespace rqdxemu {
 
 void printSummary(std::FILE* out, const World& world, const std::string& stateFile);
+// One event as the summary lists it: "#id source S index I count C first T last T: data ..." or ": text ...".
+std::string describeEvent(const Event& event);
 
 }  // namespace rqdxemu

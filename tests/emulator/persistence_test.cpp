@@ -17,17 +17,35 @@ namespace {
 
 class Persistence : public EmulatorTest {};
 
-TEST_F(Persistence, FirstOpenCreatesTheDirectoryAndTheDefaultState) {
-    const std::string nested = dir_ + "/a/b/state.json";
+TEST_F(Persistence, FirstOpenCreatesTheDefaultState) {
+    const std::string fresh = dir_ + "/fresh.json";
     {
-        Device d(nested);
+        Device d(fresh);
         EXPECT_EQ(controllerCount(d), 2u);
     }
     World w;
     std::string error;
-    ASSERT_TRUE(worldFromJson(readFile(nested), w, error)) << error;
+    ASSERT_TRUE(worldFromJson(readFile(fresh), w, error)) << error;
     EXPECT_EQ(w.preset, "default");
     EXPECT_EQ(w.controllers.size(), 2u);
+}
+
+// A mistyped path leaves nothing behind: no folder is made for it.
+TEST_F(Persistence, AStateInAFolderThatIsNotThereIsRefused) {
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{dir_ + "/a/b/state.json", ENOENT}, {dir_ + "/plain/state.json", ENOTDIR}};
+    std::ofstream(dir_ + "/plain") << "a file, not a folder";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        EXPECT_EQ(deviceOpen(c.path.c_str(), 0), -1);
+        EXPECT_EQ(errno, c.error);
+        struct stat st {};
+        const bool folder = ::stat(c.path.substr(0, c.path.rfind('/')).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        EXPECT_FALSE(folder) << "no folder was made";
+    }
 }
 
 TEST_F(Persistence, TheDescriptorIsARealClosableOne) {

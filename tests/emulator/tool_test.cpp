@@ -1,5 +1,11 @@
 // The control program, run as the operator runs it.
+#include <sys/stat.h>
+
+#include <set>
+#include <sstream>
+
 #include "model/events.h"
+#include "presets/presets.h"
 #include "test_support.h"
 
 namespace rqdxemu::test {
@@ -110,8 +116,12 @@ TEST_F(Tool, InjectedEventsCarryWhatWasGiven) {
     ASSERT_EQ(tool({"init", "--preset", "single"}).exitCode, 0);
     ASSERT_EQ(tool({"clock", "set", "5000"}).exitCode, 0);
     ASSERT_EQ(tool({"inject", "event", "--controller", "0", "--number", "43", "--severity", "0"}).exitCode, 0);
-    ASSERT_EQ(tool({"inject", "event", "--source", "2", "--index", "14", "--data", "01 00 02 00"}).exitCode, 0);
-    ASSERT_EQ(tool({"inject", "event", "--source", "3", "--index", "0", "--text", "Test"}).exitCode, 0);
+    const ToolRun data = tool({"inject", "event", "--source", "2", "--index", "14", "--data", "01 00 02 00"});
+    ASSERT_EQ(data.exitCode, 0);
+    EXPECT_EQ(data.output, "event raised: #2 source 2 index 14 count 1 first 5000 last 5000: data 01 00 02 00\n");
+    const ToolRun text = tool({"inject", "event", "--source", "3", "--index", "0", "--text", "Test"});
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.output, "event raised: #3 source 3 index 0 count 1 first 5000 last 5000: text \"Test\"\n");
     const World w = worldFromFile();
     ASSERT_EQ(w.eventLog.events.size(), 3u);
     const Event& numbered = w.eventLog.events[0];
@@ -182,6 +192,142 @@ TEST_F(Tool, SettingsSwitchMistakesChangeNothing) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("no controller 9"), std::string::npos) << missing.output;
     EXPECT_EQ(readFile(state_), before);
+}
+
+TEST_F(Tool, HelpIsAskedForInEveryUsualWay) {
+    const ToolRun help = runTool({"help"});
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.rfind("usage: rqdxemu", 0), 0u) << help.output;
+    for (const char* command : {"init", "presets", "show", "fail-disk", "pull", "plug", "inject", "fault"})
+        EXPECT_NE(help.output.find(std::string("  ") + command), std::string::npos) << command;
+    for (const char* asked : {"-h", "--help"}) {
+        const ToolRun run = runTool({asked});
+        EXPECT_EQ(run.exitCode, 0) << asked;
+        EXPECT_EQ(run.output, help.output) << asked;
+    }
+    const ToolRun nothing = runTool({});
+    EXPECT_EQ(nothing.exitCode, 2) << "no command is a usage error";
+    EXPECT_EQ(nothing.output, help.output);
+}
+
+// One line per preset, in the catalogue's order, each with what it is for;
+// those whose clock stands still say so.
+TEST_F(Tool, PresetsListEveryWorldAndTheClockItRunsOn) {
+    const ToolRun run = runTool({"presets"});
+    ASSERT_EQ(run.exitCode, 0);
+    std::istringstream lines(run.output);
+    std::vector<std::string> manual;
+    for (const PresetInfo& p : presetCatalog()) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << p.name;
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.rfind(std::string(p.name) + " ", 0), 0u);
+        EXPECT_NE(line.find(p.summary), std::string::npos);
+        const bool saysManual = line.find("manual clock") != std::string::npos;
+        EXPECT_EQ(saysManual, buildPreset(p.name).clock.mode == ClockMode::manual);
+        if (saysManual) manual.push_back(p.name);
+    }
+    std::string extra;
+    EXPECT_FALSE(std::getline(lines, extra)) << extra;
+    EXPECT_EQ(manual, (std::vector<std::string>{"building", "degraded"}));
+}
+
+// What show tells of each preset's drives: names, stripe, access, pool
+// access, component and parity states, disk kinds, cluster roles, the
+// alarm and the hot-plug phase.
+TEST_F(Tool, ShowTellsWhatThePresetsHold) {
+    const struct {
+        const char* preset;
+        std::vector<const char*> texts;
+    } cases[] = {
+        {"default",
+         {"array drive 0: RAID-5 ready, members 0 1 2, hot fix 3, 69464 MB \"RAID5\"", "stripe 64 KB",
+          "pool access on", "parity never verified", "components 0:ok 1:ok 2:ok hot fix 3:ok",
+          "array drive 7: RAID-10 ready, members 7 9", "logical drive 4: disk ready, disks 0:4, 34732 MB \"\"",
+          "pool hot fix", "logical drive 14: chain ready, disks 2:2 2:3", "logical drive 16: raid-0 ready",
+          "host drive 17: on drive 0 from sector 71132000", "alarm on", "hot plug idle",
+          "enclosure at channel 0 target 6: TALLIS SAF-TE BAY 8"}},
+        {"degraded",
+         {"array drive 0: RAID-5 fail", "components 0:ok 1:failed 2:ok", "first failed 1",
+          "array drive 3: RAID-5 error", "components 3:failed 4:failed 5:ok", "components 6:ok 7:missing 8:ok",
+          "hot fix 12:missing", "mirror drive 13: degraded", "components 13:valid 14:missing",
+          "components 15:valid 16:building", "array drive 17: RAID-5 rebuild", "alarm on",
+          "array-rebuild on controller 0 object 17, 0%"}},
+        {"disks",
+         {"target  1 lun 0: type   0 KESTREL  KS3607LW", "free, uninitialised", "free, old format",
+          "free, write-protected", "free, 520-byte sectors", "not ready  free", "logical drive 1, old format"}},
+        {"cluster",
+         {"cluster drive, other nodes use it", "cluster drive, configured by another node", "private local drive"}},
+        {"fibre", {"channel 2: Fibre Channel", "target 33 lun 0", "array drive 2: RAID-5 ready, members 2 3 4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        ASSERT_EQ(tool({"init", "--preset", c.preset}).exitCode, 0);
+        const ToolRun show = tool({"show"});
+        ASSERT_EQ(show.exitCode, 0);
+        for (const char* text : c.texts) EXPECT_NE(show.output.find(text), std::string::npos) << text << "\n" << show.output;
+    }
+}
+
+// The columns after each drive's sentence begin in the same place for every
+// drive of a kind.
+TEST_F(Tool, ShowAlignsTheColumnsOfEachKindOfDrive) {
+    ASSERT_EQ(tool({"init", "--preset", "degraded"}).exitCode, 0);
+    const std::string output = tool({"show"}).output;
+    const struct {
+        const char* lines;
+        const char* column;
+    } cases[] = {{"    array drive ", "stripe "}, {"    array drive ", "pool access "}, {"    array drive ", "parity "},
+                 {"    mirror drive ", "pool access "}, {"    mirror drive ", "  components "}, {"    array drive ", "  components "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lines) + c.column);
+        std::istringstream lines(output);
+        std::set<std::size_t> at;
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(c.lines, 0) == 0) {
+                at.insert(line.find(c.column));
+                ++count;
+            }
+        EXPECT_GE(count, 2);
+        EXPECT_EQ(at.size(), 1u);
+        EXPECT_EQ(at.count(std::string::npos), 0u);
+    }
+}
+
+TEST_F(Tool, ShowTellsTheHotPlugPhase) {
+    const struct {
+        std::uint8_t phase;
+        const char* said;
+    } cases[] = {{kHotPlugIdle, "hot plug idle"},
+                 {kHotPlugBegun, "hot plug begun"},
+                 {kHotPlugArmed, "hot plug armed for channel 1 target 4"},
+                 {kHotPlugFinished, "hot plug finished"}};
+    for (const auto& c : cases) {
+        World w = buildPreset("single");
+        w.controllers[0].hotPlug.phase = c.phase;
+        w.controllers[0].hotPlug.channel = 1;
+        w.controllers[0].hotPlug.target = 4;
+        setWorld(w);
+        EXPECT_NE(tool({"show"}).output.find(c.said), std::string::npos) << c.said;
+    }
+}
+
+// A state file whose folder is not there is refused; no folder is made.
+TEST_F(Tool, AStateInAFolderThatIsNotThereIsRefused) {
+    const std::string folder = dir_ + "/not-there";
+    const std::string file = folder + "/state.json";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"init"}, {"show"}, {"clock", "set", "5"}, {"trace", "show"}, {"fail-disk", "0", "0", "1"}}) {
+        std::vector<std::string> full{"--state", file};
+        full.insert(full.end(), args.begin(), args.end());
+        const ToolRun run = runTool(full);
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, "rqdxemu: cannot use " + file + ": the folder " + folder + " does not exist\n");
+        struct stat st {};
+        EXPECT_NE(::stat(folder.c_str(), &st), 0) << "no folder was made";
+    }
 }
 
 }  // namespace
