@@ -43,20 +43,6 @@ void printModes(std::FILE* out, const Controller& c) {
                      p.channel, p.device.target, p.device.capacity, p.device.sectorSize);
 }
 
-// The controller's hot-plug state: idle, begun, armed for a channel and
-// target, or finished.
-std::string hotPlugPhase(const Controller& c) {
-    const HotPlug& hp = c.hotPlug;
-    switch (hp.phase) {
-    case kHotPlugIdle: return "idle";
-    case kHotPlugBegun: return "begun";
-    case kHotPlugArmed:
-        return "armed for channel " + std::to_string(hp.channel) + " target " + std::to_string(hp.target);
-    case kHotPlugFinished: return "finished";
-    }
-    return "phase " + std::to_string(hp.phase);
-}
-
 void printController(std::FILE* out, std::size_t number, const Controller& c) {
     std::fprintf(out,
                  "Controller %zu: %s, serial %08" PRIX32 ", firmware %u.%02u.%02u build %03" PRIX32
@@ -66,7 +52,7 @@ void printController(std::FILE* out, std::size_t number, const Controller& c) {
     std::fprintf(out, "  bus code 0x%02X, family 0x%02X, PCI %u/%u; battery %s; hot plug %s\n", c.bus.code,
                  c.bus.family, c.bus.pciBus, c.bus.pciDevice,
                  c.battery.present ? (std::to_string(c.battery.chargePercent) + "% charged").c_str() : "none",
-                 hotPlugPhase(c).c_str());
+                 hotPlugPhaseText(c).c_str());
     for (const Channel& ch : c.channels) {
         std::fprintf(out, "    channel %u: %s, bus type %u, address 0x%08" PRIX32 ", own ID %u\n", ch.number,
                      channelKind(ch), ch.busType, ch.address, ch.ownId);

@@ -298,16 +298,17 @@ TEST_F(Tool, ShowAlignsTheColumnsOfEachKindOfDrive) {
 TEST_F(Tool, ShowTellsTheHotPlugPhase) {
     const struct {
         std::uint8_t phase;
+        std::uint8_t target;
         const char* said;
-    } cases[] = {{kHotPlugIdle, "hot plug idle"},
-                 {kHotPlugBegun, "hot plug begun"},
-                 {kHotPlugArmed, "hot plug armed for channel 1 target 4"},
-                 {kHotPlugFinished, "hot plug finished"}};
+    } cases[] = {{kHotPlugIdle, 4, "; hot plug idle\n"},
+                 {kHotPlugBegun, 4, "; hot plug begun\n"},
+                 {kHotPlugArmed, 4, "; hot plug armed at channel 0, ID 4\n"},
+                 {kHotPlugArmed, kHotPlugAnyTarget, "; hot plug armed at channel 0, any ID\n"},
+                 {kHotPlugFinished, 4, "; hot plug finished\n"}};
     for (const auto& c : cases) {
         World w = buildPreset("single");
         w.controllers[0].hotPlug.phase = c.phase;
-        w.controllers[0].hotPlug.channel = 1;
-        w.controllers[0].hotPlug.target = 4;
+        w.controllers[0].hotPlug.target = c.target;
         setWorld(w);
         EXPECT_NE(tool({"show"}).output.find(c.said), std::string::npos) << c.said;
     }
