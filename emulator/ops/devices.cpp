@@ -33,8 +33,9 @@ void logicalDriveDevices(CommandContext& ctx) {
     std::vector<std::uint8_t> list(kMemberSize * ld->members.size(), 0);
     for (std::size_t i = 0; i < ld->members.size(); ++i) {
         const DeviceRef& m = ld->members[i];
+        // A disk put in at a lost member's address is not the drive's yet.
         const PhysicalDevice* d = findDevice(c, m);
-        if (!d) continue;
+        if (!d || d->owner != ld->number) continue;
         const Channel& ch = c.channels[m.channel];
         le::put32(list.data(), kMemberSize * i + kMemberAddress,
                   (ch.address & 0xFFFF0000u) | deviceValue(ch, *d));

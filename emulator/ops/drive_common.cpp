@@ -51,7 +51,7 @@ void dropHostDrives(Controller& c, std::uint16_t drive) {
 
 void renumberLogicalDrive(Controller& c, LogicalDrive& ld, std::uint16_t number) {
     for (const DeviceRef& ref : ld.members)
-        if (PhysicalDevice* d = findDevice(c, ref)) d->owner = number;
+        if (PhysicalDevice* d = findDevice(c, ref); d && d->owner == ld.number) d->owner = number;
     ld.number = number;
 }
 

@@ -220,6 +220,21 @@ TEST_F(Failures, AReplacedMemberRebuildsTheArrayUntilItIsReady) {
     }
 }
 
+TEST_F(Failures, ADiskPutInAtALostMembersAddressBelongsToNoDriveYet) {
+    rqdxemu::World w = FailureWorld();
+    rqdxemu::preset::addMultiDiskDrive(w.controllers[0], 8, rqdxemu::LogicalKind::chain, 1, {2, 3});
+    Pull(w, {1, 3, 0});
+    ASSERT_EQ(rqdxemu::plugDisk(w, 0, 1, rqdxemu::preset::makeDisk(3, "TALLIS", "TL7300UW", 8000000, "NEW")), "");
+    ASSERT_EQ(rqdxemu::applyArrivals(w.controllers[0], 1, 3), 1);
+    CController& c = Scan(w);
+    ASSERT_GE(Log(8), 0);
+    EXPECT_STREQ(LogAt(8).GetStateText(), "fault");
+    ASSERT_EQ(LogAt(8).GetDisks().Count(), 1);
+    EXPECT_EQ(LogAt(8).GetDisks()[0], Phys(1, 2));
+    ASSERT_GE(Phys(1, 3), 0);
+    EXPECT_EQ(c.GetPhysDrives()[Phys(1, 3)].GetLogDriveLink(), -1);
+}
+
 TEST_F(Failures, RemovingAMirrorsMissingComponentsTakesTheFailedOneOut) {
     rqdxemu::World w = FailureWorld();
     Fail(w, {1, 1, 0});
