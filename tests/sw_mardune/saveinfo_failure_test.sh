@@ -21,6 +21,9 @@ check() {  # description command...
 has_line() { grep -qxF -- "$1" "$report"; }
 
 "$emulator" --state "$state" init --preset default >/dev/null || exit 1
+# The preset's alarm is on; silence it so that the failure is seen to switch it on.
+sed -i 's/"audibleAlarm": true/"audibleAlarm": false/' "$state"
+check "the alarm is off before" grep -q '"audibleAlarm": false' "$state"
 said=$("$emulator" --state "$state" fail-disk 0 0 1) || exit 1
 check "fail-disk says what it did" [ "$said" = "controller 0 channel 0 target 1: disk failed (logical drive 1, member of array drive 0)" ]
 RQDX_DRIVER=$state timeout 60 "$console" "-saveinfo0:$report" >/dev/null 2>&1
