@@ -35,6 +35,16 @@ void setBlockVersion(Controller& c, std::uint32_t version) {
     }
 }
 
+// A board of bus code 0xFD terminates its channels itself: the blocks say
+// whether each channel's termination is settable as the board has it.
+void setBusCode(Controller& c, std::uint8_t code) {
+    c.bus.code = code;
+    for (Bytes* block : {&c.config1, &c.config2}) {
+        *block = configblock::answer(c, *block);
+        configblock::markTerminationSettable(c, *block);
+    }
+}
+
 std::string setChannel(Controller& c, const std::string& key, const std::string& value) {
     // channelI-type or channelI-bus
     const std::size_t dash = key.find('-');
@@ -85,7 +95,7 @@ std::string applyControllerSetting(Controller& c, const std::string& assignment)
         {"build", 0xFFFFFFFF, [](Controller& k, std::uint64_t v) { k.firmware.build = static_cast<std::uint32_t>(v); }},
         {"block-version", 0xFFFFFFFF,
          [](Controller& k, std::uint64_t v) { setBlockVersion(k, static_cast<std::uint32_t>(v)); }},
-        {"bus-code", 0xFF, [](Controller& k, std::uint64_t v) { k.bus.code = static_cast<std::uint8_t>(v); }},
+        {"bus-code", 0xFF, [](Controller& k, std::uint64_t v) { setBusCode(k, static_cast<std::uint8_t>(v)); }},
         {"board-id", 0xFFFFFFFF,
          [](Controller& k, std::uint64_t v) { k.hardware.boardCode = static_cast<std::uint32_t>(v); }},
     };
