@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# The Configure Controller menu and the controller settings dialog in a real
-# terminal on emulated controllers: the menu's entries and the alarm key,
+# The Configure Controller menu and its dialogs in a real terminal on
+# emulated controllers, in two parts that run as tests of their own.
+#
+# Part "settings": the menu's entries and the alarm key,
 # the dialog's forms by channel kind and bus (SATA, two, three and four
 # lines per SCSI channel, a Fibre Channel channel left out, a board that
 # terminates its channels itself), saving and not saving, the BIOS removal
 # question, the firmware's feature gates, the bus speed notice, the
 # Non-Build mode key and the advanced settings; each checked on the screen
 # and in the emulator's state.
+#
+# Part "tasks": the periodic tasks (every period against today's day
+# count, the start of a parity verification, the hot fix drive test), the
+# battery page, the clearing of the log, the advanced cache parameters, and
+# what each refused controller command shows and leaves as it was.
 set -u
-console=$(realpath "${1:?usage: ctr_terminal_test.sh <mardune> <rqdxemu>}")
-emulator=$(realpath "${2:?usage: ctr_terminal_test.sh <mardune> <rqdxemu>}")
+usage="usage: ctr_terminal_test.sh <mardune> <rqdxemu> settings|tasks"
+console=$(realpath "${1:?$usage}")
+emulator=$(realpath "${2:?$usage}")
+part=${3:?$usage}
 source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
 terminal_setup root
+# A session of its own keeps the private server up while the test's sessions come and go.
+tm new-session -d -s keep "sleep 3600"
 
 # The Configure Controller menu of the state's first controller.
 open_configure() {  # session state [keywords ...]
@@ -37,6 +48,8 @@ leave() {  # session
     tm kill-session -t "$1"
 }
 block1() { emu "$1" show | grep -F 'block 1 (stored)'; }
+
+settings_part() {
 
 # --- the menu: entries by the controller's rules, F4 switches the alarm off --
 modern=$(preset modern)
@@ -88,7 +101,6 @@ expect_screen set "Off" "the cache's value menu"
 tm send-keys -t set Up Enter
 expect_screen set "Cache ............................ (Off)" "Cache Off"
 tm send-keys -t set r
-sleep 0.2
 tm send-keys -t set Down Enter
 expect_screen set "CD-ROM Boot ...................... (Enabled)" "CD-ROM Boot Enabled"
 tm send-keys -t set Escape
@@ -110,11 +122,9 @@ kept=$(preset modern)
 before=$(block1 "$kept")
 open_settings no "$kept"
 tm send-keys -t no c
-sleep 0.2
 tm send-keys -t no Up Enter
 expect_screen no "Cache ............................ (Off)" "Cache Off in the dialog"
 tm send-keys -t no r
-sleep 0.2
 tm send-keys -t no Down Enter
 expect_screen no "CD-ROM Boot ...................... (Enabled)" "CD-ROM Boot Enabled in the dialog"
 tm send-keys -t no Escape
@@ -233,5 +243,346 @@ tm send-keys -t fc y
 expect_gone fc "Memory Test" "saved"
 block1 "$fc" | grep -qF "[12-21] 01 00 00 00 87 07 87" || fail "channel 1's termination bit ($(block1 "$fc"))" fc
 leave fc
+}
 
+# Today's day count, as the console takes it from the clock.
+days_left() {  # period
+    local n=$(($(date +%s) / 86400))
+    echo $(($1 - (n % $1 + 1)))
+}
+# Answers a save question with yes.
+save_yes() {  # session
+    expect_screen "$1" "Do you want to save the changes ? (Y/N)" "the save question"
+    tm send-keys -t "$1" y
+}
+error_box() {  # session what
+    expect_screen "$1" "Error: Controller returned error code" "$2: the error display"
+    tm send-keys -t "$1" x
+    expect_gone "$1" "Controller returned error code" "$2: the error display closes"
+}
+
+tasks_part() {
+# --- periodic tasks: every period, its days left from today's count ---------
+per=$(preset modern)
+open_configure per "$per"
+tm send-keys -t per p
+expect_screen per "Parity Verify Period : None" "the periodic tasks"
+expect_screen per "Parity Start Time    : 12 am" "the start hour"
+expect_screen per "Parity Error Handling: Halt on Parity Errors" "the error handling"
+expect_screen per "Hot Fix Drive Test   : Every Day" "firmware 40 offers the hot fix drive test"
+for d in 1 2 3 4 5 6 7; do
+    tm send-keys -t per Enter
+    expect_screen per "Every 7 days" "the period menu"
+    tm send-keys -t per Down Enter
+    tm send-keys -t per Escape
+    save_yes per
+    r=$(days_left "$d")
+    if ((r == 0)); then
+        expect_screen per "Periodic Parity Verify will be restarted in 0 day(s)." "period $d: today"
+        expect_screen per "Press any key." "period $d: a notice"
+        tm send-keys -t per x
+    else
+        expect_screen per "Periodic Parity Verify will be restarted in $r day(s)." "period $d: $r day(s) left"
+        expect_screen per "Do you want to start it now? (Y/N)" "period $d: the question"
+        tm send-keys -t per n
+    fi
+    expect_gone per "Periodic Parity Verify" "period $d: the box closes"
+    block1 "$per" | grep -qF "[364-366] 02 00 0$d" || fail "period $d in byte 366 ($(block1 "$per"))" per
+    tm send-keys -t per p
+    expect_screen per "Parity Verify Period : Every" "period $d: the menu again"
+done
+expect_no_state "$per" "parity-verify" "no answers leave the arrays alone"
+# Start hour 3 am and repair: 366 = 3 x 8 + 7, bit 1 of 365.
+tm send-keys -t per s
+expect_screen per " 03 am " "the hour list"
+tm send-keys -t per Down Down Down Enter
+expect_screen per "Parity Start Time    : 03 am" "3 am chosen"
+tm send-keys -t per e
+expect_screen per "Repair Parity Errors" "the error handling menu"
+tm send-keys -t per Down Enter
+expect_screen per "Parity Error Handling: Repair Parity Errors" "repair chosen"
+tm send-keys -t per Escape
+save_yes per
+r=$(days_left 7)
+if ((r == 0)); then tm send-keys -t per x; else tm send-keys -t per n; fi
+block1 "$per" | grep -qF "[364-366] 02 02 1f" || fail "hour 3, period 7, repair ($(block1 "$per"))" per
+# The hot fix drive test: "Every Minute" only for the administrator.
+tm send-keys -t per p
+expect_screen per "Parity Start Time    : 03 am" "the menu shows what was saved"
+tm send-keys -t per h
+expect_screen per " Every Week" "the hot fix test period menu"
+expect_absent per "Every Minute" "every minute is for the administrator"
+tm send-keys -t per Down Enter
+save_yes per
+expect_gone per "Parity Verify Period" "a new test period closes the menu"
+block1 "$per" | grep -qF "[364-366] 02 22 1f" || fail "the test period in bits 5 and 6 of 365 ($(block1 "$per"))" per
+leave per
+
+# A period whose days left are not 0 today, answered yes: a verification runs.
+go=$(preset modern)
+for d in 2 3 4 5 6 7; do (($(days_left "$d") != 0)) && break; done
+open_configure go "$go"
+tm send-keys -t go p
+expect_screen go "Parity Verify Period : None" "the periodic tasks"
+tm send-keys -t go Enter
+expect_screen go "Every 7 days" "the period menu"
+for _ in $(seq "$d"); do tm send-keys -t go Down; done
+tm send-keys -t go Enter Escape
+save_yes go
+expect_screen go "Periodic Parity Verify will be restarted in $(days_left "$d") day(s)." "period $d"
+tm send-keys -t go y
+expect_gone go "Periodic Parity Verify" "yes"
+expect_state "$go" "parity-verify on controller 0 object 0" "yes starts the array's parity verification"
+leave go
+
+# Firmware 38 has no hot fix drive test.
+old=$(preset modern)
+emu "$old" set 0 firmware=2.38.00
+open_configure p38 "$old"
+tm send-keys -t p38 p
+expect_screen p38 "Parity Error Handling: Halt on Parity Errors" "the periodic tasks on 38"
+expect_absent p38 "Hot Fix Drive Test" "three entries on firmware 38"
+leave p38
+
+# --- the battery page and the log ---------------------------------------------
+bbu=$(preset modern)
+emu "$bbu" inject event --controller 0 --source 1 --number 12 >/dev/null
+emu "$bbu" inject event --controller 0 --source 1 --number 13 >/dev/null
+expect_state "$bbu" "2 service message(s)" "two controller events in the service log"
+open_configure bbu "$bbu" -ZORADMIN
+tm send-keys -t bbu b
+expect_screen bbu " Voltage ....:  8.320 V " "the battery's voltage"
+expect_screen bbu " Temperature :  29°C / 84°F " "its temperature"
+expect_screen bbu " Charge level:  " "its charge"
+expect_screen bbu " Status .....:  " "its status"
+expect_screen bbu " Fault status:  " "its fault status"
+tm send-keys -t bbu Enter
+expect_stays bbu " Voltage ....:  8.320 V " "Enter does nothing on the page"
+tm send-keys -t bbu Escape
+expect_gone bbu " Voltage ....:" "Escape closes the page"
+tm send-keys -t bbu e
+expect_screen bbu "Do you really want to clear the controller log buffer? (Y/N)" "the clear question"
+tm send-keys -t bbu n
+expect_gone bbu "clear the controller log buffer" "no"
+expect_state "$bbu" "log word 0, 2 service message(s)" "no clears nothing"
+tm send-keys -t bbu e
+expect_screen bbu "Do you really want to clear the controller log buffer? (Y/N)" "the clear question again"
+tm send-keys -t bbu y
+expect_gone bbu "clear the controller log buffer" "yes"
+expect_state "$bbu" "log word 1, 0 service message(s)" "yes empties the log"
+leave bbu
+
+# --- the advanced cache parameters ------------------------------------------
+cache=$(preset modern)
+open_settings cache "$cache" -CACHE
+expect_screen cache "F4: Adv. Cache Config." "the settings footer with CACHE"
+tm send-keys -t cache F4
+expect_screen cache "MAX_AGE_DIRTY_BUF .. (300)" "the parameters of set 0"
+expect_screen cache "F4: Default Settings" "the dialog's footer"
+tm send-keys -t cache n
+expect_screen cache "New value (2,4,8,16): 4" "the NUM_SETS question"
+expect_screen cache "NUM_SETS" "its title"
+tm send-keys -t cache 8 Enter
+expect_screen cache "NUM_SETS ........... (8)" "8 entered"
+tm send-keys -t cache g
+expect_screen cache "New value (1,2,..,1200): 300" "the MAX_AGE_DIRTY_BUF question"
+tm send-keys -t cache 7 Space Space Enter
+expect_screen cache "MAX_AGE_DIRTY_BUF .. (7)" "7 entered"
+tm send-keys -t cache Escape
+save_yes cache
+expect_gone cache "Advanced Cache Settings" "saved"
+expect_state "$cache" "active cache set 1;" "set 1 runs"
+expect_state "$cache" "cache set 1: DO_EVENT_HIT=0 READ_AHEAD=1 ADD_FLUSH_PROCS=1 USE_XOR_ENGINE=1 NUM_SETS=8 " "set 1 holds 8 sets"
+expect_state "$cache" "MAX_AGE_DIRTY_BUF=7000000" "and 7 000 000 millionths"
+expect_state "$cache" "cache set 0: DO_EVENT_HIT=0 READ_AHEAD=1 ADD_FLUSH_PROCS=1 USE_XOR_ENGINE=1 NUM_SETS=4 " "set 0 as it was"
+# Letters read as 0; more than the controller takes is lowered to its limit.
+tm send-keys -t cache F4
+expect_screen cache "Advanced Cache Settings" "the dialog again"
+tm send-keys -t cache n
+tm send-keys -t cache a b c Enter
+expect_screen cache "NUM_SETS ........... (0)" "abc reads as 0"
+tm send-keys -t cache b
+expect_screen cache "New value (2,4,8,16,32): 16" "the BLOCK_SIZE question"
+tm send-keys -t cache 9 9 9 Enter
+expect_screen cache "BLOCK_SIZE ......... (999)" "999 entered"
+tm send-keys -t cache Escape
+save_yes cache
+expect_gone cache "Advanced Cache Settings" "saved again"
+expect_state "$cache" "NUM_SETS=0 BLOCK_SIZE=128 " "the controller kept its largest block size"
+# The defaults count as a change; Escape without one asks nothing.
+tm send-keys -t cache F4
+expect_screen cache "Advanced Cache Settings" "the dialog once more"
+tm send-keys -t cache F4
+expect_screen cache "NUM_SETS ........... (4)" "F4: the defaults of set 1"
+tm send-keys -t cache Escape
+save_yes cache
+expect_gone cache "Advanced Cache Settings" "the defaults saved"
+expect_state "$cache" "cache set 1: DO_EVENT_HIT=0 READ_AHEAD=1 ADD_FLUSH_PROCS=1 USE_XOR_ENGINE=1 NUM_SETS=4 BLOCK_SIZE=16 " "set 1 has its defaults"
+tm send-keys -t cache F4
+expect_screen cache "Advanced Cache Settings" "the dialog a last time"
+tm send-keys -t cache Escape
+expect_absent cache "Do you want to save the changes" "no change, no question"
+leave cache
+
+# --- refused commands: the error display, and what stays -------------------
+# Each case: a fresh modern state with the command refused (status 6).
+refuse() {  # state opcode
+    emu "$1" fault add --ioctl 0x4A00 --opcode "$2" --status 6 >/dev/null
+}
+refused() {  # opcode
+    local state
+    state=$(preset modern)
+    refuse "$state" "$1"
+    echo "$state"
+}
+
+s=$(refused 0x17)
+open_configure f "$s"
+tm send-keys -t f F4
+error_box f "setting the alarm refused"
+expect_absent f "Disabling the audible alarm" "no alarm notice after a refusal"
+expect_state "$s" "settings: alarm on" "the alarm stays on"
+leave f
+
+s=$(refused 0x16)
+open_configure f "$s"
+expect_absent f "F4: Disable Alarm" "an unread alarm counts as off"
+leave f
+
+s=$(refused 0x05)
+before=$(block1 "$s")
+open_settings f "$s"
+tm send-keys -t f c
+tm send-keys -t f Up Enter Escape
+save_yes f
+error_box f "the cache switch refused"
+expect_state "$s" "cache on" "the cache stays on"
+[[ $(block1 "$s") == "$before" ]] || fail "the block changed after a refused cache switch" f
+leave f
+
+# The block write refused, and the store that goes through the flash.
+for k in "0x2B:refused" "0x2C:flash"; do
+    if [[ ${k#*:} == flash ]]; then
+        s=$(preset modern)
+        emu "$s" fault add --ioctl 0x4A00 --opcode 0x2C --status 0xFFF4 --once >/dev/null
+    else
+        s=$(refused 0x2B)
+    fi
+    open_settings f "$s"
+    tm send-keys -t f r
+    tm send-keys -t f Down Enter Escape
+    save_yes f
+    if [[ ${k#*:} == flash ]]; then
+        expect_gone f "Memory Test" "the store through the flash"
+        expect_absent f "Controller returned error code" "the flash road is no failure"
+        block1 "$s" | grep -qF "[100-103] 00 02 80 00" || fail "stored through the flash ($(block1 "$s"))" f
+        expect_state "$s" "Trace: off" "the state reads"
+        expect_no_state "$s" "Fault: ioctl 0x4A00 opcode 0x2C" "the store asked for the flash once"
+    else
+        error_box f "the block write refused"
+        block1 "$s" | grep -qF "[100-103] 00 02 00 00" || fail "the refused write left the block ($(block1 "$s"))" f
+    fi
+    leave f
+done
+
+# A refused confirmation: no reboot notice for what was not written.
+s=$(refused 0x2D)
+open_settings f "$s"
+tm send-keys -t f u
+tm send-keys -t f Up Enter
+expect_screen f "SAFTE/SES support ................ (Disabled)" "SAF-TE disabled in the dialog"
+tm send-keys -t f Escape
+save_yes f
+error_box f "the confirmation refused"
+expect_absent f "The changes will take effect after reboot" "no reboot notice after a failed write"
+leave f
+# Written: the notice follows.
+s=$(preset modern)
+open_settings f "$s"
+tm send-keys -t f u
+tm send-keys -t f Up Enter Escape
+save_yes f
+expect_screen f "The changes will take effect after reboot" "SAF-TE written: the reboot notice"
+block1 "$s" | grep -qF "[364-366] 02 10 00" || fail "SAF-TE disabled: bit 4 of 365 ($(block1 "$s"))" f
+leave f
+
+# The controller's reading asks the mode too: refused once the dialog is open.
+s=$(preset modern)
+open_settings f "$s"
+refuse "$s" 0x6E
+tm send-keys -t f F9
+expect_screen f "This sets the firmware in the 'Non-Build' mode." "F9"
+tm send-keys -t f y
+error_box f "the mode write refused"
+expect_state "$s" "Non-Build mode off" "the build mode stays"
+leave f
+
+for k in "0x2000002E:log word 0, 1 service message(s)" "0x7E:log word 1, 0 service message(s)"; do
+    s=$(refused "${k%%:*}")
+    emu "$s" inject event --controller 0 --source 1 --number 12 >/dev/null
+    open_configure f "$s" -ZORADMIN
+    tm send-keys -t f e
+    expect_screen f "Do you really want to clear the controller log buffer? (Y/N)" "the clear question"
+    tm send-keys -t f y
+    error_box f "clearing the log, ${k%%:*} refused"
+    expect_state "$s" "${k#*:}" "clearing the log, ${k%%:*} refused"
+    leave f
+done
+
+s=$(refused 0x85)
+open_configure f "$s"
+tm send-keys -t f b
+error_box f "the battery page refused"
+expect_absent f " Voltage ....:" "no battery page"
+leave f
+
+s=$(refused 0x1000001C)
+for d in 2 3 4 5 6 7; do (($(days_left "$d") != 0)) && break; done
+open_configure f "$s"
+tm send-keys -t f p
+expect_screen f "Parity Verify Period : None" "the periodic tasks"
+tm send-keys -t f Enter
+expect_screen f "Every 7 days" "the period menu"
+for _ in $(seq "$d"); do tm send-keys -t f Down; done
+tm send-keys -t f Enter Escape
+save_yes f
+expect_screen f "Do you want to start it now? (Y/N)" "the start question"
+tm send-keys -t f y
+error_box f "the parity verification refused"
+expect_no_state "$s" "parity-verify" "no verification runs"
+leave f
+
+# The controller's reading asks for the parameters too: refused once the settings are open.
+for k in 0x31 0x32 0x33 0x34; do
+    s=$(preset modern)
+    open_settings f "$s" -CACHE
+    refuse "$s" "$k"
+    tm send-keys -t f F4
+    case $k in
+        0x31)
+            error_box f "reading the parameters refused"
+            expect_absent f "Advanced Cache Settings" "the dialog ends before it shows" ;;
+        0x33)
+            expect_screen f "Advanced Cache Settings" "the parameters"
+            tm send-keys -t f F4
+            error_box f "the defaults refused"
+            expect_gone f "Advanced Cache Settings" "the dialog ends"
+            expect_state "$s" "active cache set 0;" "set 0 still runs" ;;
+        *)
+            expect_screen f "Advanced Cache Settings" "the parameters"
+            tm send-keys -t f n 8 Enter Escape
+            save_yes f
+            error_box f "writing the parameters, $k refused"
+            expect_state "$s" "active cache set 0;" "$k refused: set 0 still runs"
+            expect_no_state "$s" "NUM_SETS=8" "$k refused: no set holds 8" ;;
+    esac
+    leave f
+done
+}
+
+case $part in
+    settings) settings_part ;;
+    tasks) tasks_part ;;
+    *) echo "$usage"; exit 2 ;;
+esac
 terminal_done
