@@ -149,18 +149,44 @@ preset() {  # name
     echo "$file"
 }
 
+# A state file of the preset whose controllers refuse drive changes made
+# outside maintenance mode.
+strict_preset() {  # name
+    local file c
+    file=$(preset "$1")
+    for c in 0 1; do "$emulator" --state "$file" strict "$c" on >/dev/null 2>&1; done
+    echo "$file"
+}
+
 # What the emulator's control program says of a state (e.g. show).
 emu() {  # state command [arguments ...]
     local state=$1
     shift
     "$emulator" --state "$state" "$@"
 }
-# The emulator's state shows the text (fixed string) in `show`, or does not.
+# The emulator's state shows the text (fixed string) in `show`, or does not;
+# polled for a while, since the console may still be at work.
+state_has() {  # state text
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)); do
+        emu "$1" show | grep -qF -- "$2" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+state_lacks() {  # state text
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)); do
+        emu "$1" show | grep -qF -- "$2" || return 0
+        sleep 0.05
+    done
+    return 1
+}
 expect_state() {  # state text what
-    emu "$1" show | grep -qF -- "$2" || { echo "FAIL: $3: \"$2\" not in the emulator's state"; emu "$1" show; failures=$((failures + 1)); }
+    state_has "$1" "$2" || { echo "FAIL: $3: \"$2\" not in the emulator's state"; emu "$1" show; failures=$((failures + 1)); }
 }
 expect_no_state() {  # state text what
-    emu "$1" show | grep -qF -- "$2" && { echo "FAIL: $3: \"$2\" in the emulator's state"; emu "$1" show; failures=$((failures + 1)); }
+    state_lacks "$1" "$2" || { echo "FAIL: $3: \"$2\" in the emulator's state"; emu "$1" show; failures=$((failures + 1)); }
     return 0
 }
 
@@ -191,6 +217,57 @@ expect_restored() {  # session
 
 quit_yes() {  # session
     tm send-keys -t "$1" Escape
+    expect_screen "$1" "Do you really want to quit ? (Y/N)" "the quit question"
+    tm send-keys -t "$1" y
+    expect_screen "$1" "console-exit=0" "yes to the quit question"
+}
+
+# Opens an entry of the Advanced main menu of controller n (0 the first) by
+# its hot key and waits for the screen's title; 1 when a step did not show.
+open_advanced() {  # session controller key title
+    local i
+    wait_for "$1" "Select Controller" || return 1
+    for ((i = 0; i < $2; ++i)); do tm send-keys -t "$1" Down; done
+    tm send-keys -t "$1" Enter
+    wait_for "$1" "Express Setup" || return 1
+    tm send-keys -t "$1" F4
+    wait_for "$1" "Advanced Setup" || return 1
+    tm send-keys -t "$1" "$3"
+    wait_for "$1" "$4"
+}
+
+# The line k of the list in front (0 the first): to the top, then down.
+goto_line() {  # session k
+    local i
+    tm send-keys -t "$1" C-Home
+    for ((i = 0; i < $2; ++i)); do tm send-keys -t "$1" Down; done
+}
+
+# Escapes through the screens back to the controller list and quits there;
+# the quit check's windows of drives still building are left with Escape
+# and their warning.
+leave_and_quit() {  # session
+    local i screen deadline
+    for ((i = 0; i < 6; ++i)); do
+        screen_of "$1" | grep -qF "Select Controller" && break
+        tm send-keys -t "$1" Escape
+        wait_for "$1" "Select Controller" 1 && break
+    done
+    tm send-keys -t "$1" Escape
+    deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        screen=$(screen_of "$1")
+        if grep -qF "Do you really want to quit ? (Y/N)" <<<"$screen"; then
+            break
+        elif grep -qF "WARNING: At least one array is not redundant yet !" <<<"$screen"; then
+            tm send-keys -t "$1" x
+            wait_gone "$1" "WARNING: At least one array" 2
+        elif grep -qF "Press ESC to quit" <<<"$screen"; then
+            tm send-keys -t "$1" Escape
+            wait_gone "$1" "Press ESC to quit" 2
+        fi
+        sleep 0.05
+    done
     expect_screen "$1" "Do you really want to quit ? (Y/N)" "the quit question"
     tm send-keys -t "$1" y
     expect_screen "$1" "console-exit=0" "yes to the quit question"

@@ -31,6 +31,8 @@ World buildModernPreset();
 World buildSataPreset();
 World buildEnclosuresPreset();
 World buildBuildingPreset();
+World buildUnbuiltPreset();
+World buildCrowdedPreset();
 World buildFibreScsiPreset();
 World buildClusterPreset();
 World buildDegradedPreset();

@@ -161,9 +161,13 @@ bool AdrFixHostSize(CArrayDrive* array) {
         done = array->CreateHostDrive(array->GetNumber());
         if (!done) failure = array->GetError();
     }
-    MBoxBusyOff();
     AdrStopMaintMode(array, 0);
+    // The host drives changed: the lists are read again, so that a second
+    // look does not find the old sizes.
+    const bool read = !done || c.RefreshDrives();
+    MBoxBusyOff();
     if (!done) Error(failure);
+    if (!read) Error(c.GetError());
     return done;
 }
 

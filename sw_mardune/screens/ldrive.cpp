@@ -161,10 +161,12 @@ int SetupLogicalDrives(CController* controller) {
     CController& c = *controller;
     RefreshUnderBusyBox(c);
     static const int kHotKeys[] = {kF2, kF4, kF3, kF10, kF5, -1};
-    int line = 0;
+    // The list opens on its last line; after that it keeps the highlighted one.
+    int line = -1;
     for (;;) {
         const int n = c.GetLogDrives().Count();
         const bool canCreate = c.GetLogDriveBuilders().Count() > 0;
+        if (line < 0) line = std::max(0, n + (canCreate ? 1 : 0) - 1);
         CHRollMenu list(&MenuSelDrive, n + (canCreate ? 1 : 0), 0);
         for (int i = 0; i < n; ++i) FillDriveLine(list, i, c, c.GetLogDrives()[i]);
         if (canCreate) list.SetMenuEntryString(n, MyGetMessage("M1009"));
