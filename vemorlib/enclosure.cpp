@@ -29,6 +29,8 @@ namespace cr = rqdx::controllerrecord;
 constexpr std::size_t kConfigVendorShown = ei::kVendorSize;
 constexpr std::size_t kConfigNameShown = ei::kNameSize;
 static_assert(kConfigVendorShown <= ec::kVendorSize && kConfigNameShown <= ec::kNameSize);
+// The configuration head's read brings the first entry along.
+static_assert(ec::entry(0) + ec::kEntrySize <= ec::kHeadSize);
 
 void SleepOneSecond() {
     timespec pause{1, 0};
@@ -118,12 +120,28 @@ bool CEnclosure::RefreshFaultBus() {
     le::put32(head, ec::kAddress, address);
     le::put32(head, ec::kCount, 0);
     if (krxGetEnclosureConfig(handle_, head, sizeof head) != krxSuccess) return false;
+    channel_ = FaultBusChannel(head);
     std::uint8_t* identity = info_.identity.data();
+    identity[ei::kChannel] = channel_;
     le::put32(identity, ei::kAddress, address);
     std::memcpy(identity + ei::kVendor, head + ec::kVendor, kConfigVendorShown);
     std::memcpy(identity + ei::kName, head + ec::kName, kConfigNameShown);
     info_.summary[es::kSlots] = status[st::kSlots];
     return true;
+}
+
+// The fault bus runs along a channel: the one its configured disks sit on
+// (the first entry, which a 40-byte head read brings along), else the first
+// channel the controller reports a fault bus on.
+std::uint8_t CEnclosure::FaultBusChannel(const std::uint8_t* head) const {
+    const std::uint8_t* first = head + ec::entry(0);
+    if (le::get32(head, ec::kCount) > 0 && first[ec::kEntryMark] == ec::kEntryMarkValue) return first[ec::kEntryChannel];
+    if (controller_) {
+        const std::uint8_t* record = controller_->GetInfoArea() + ControllerInfoArea::kControllerRecord;
+        for (std::uint8_t c = 0; c < cr::kFaultBusChannels; ++c)
+            if (record[cr::kFaultBusPresent + c] != 0) return c;
+    }
+    return 0;
 }
 
 bool CEnclosure::RefreshIntelligent() {

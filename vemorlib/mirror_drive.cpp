@@ -85,6 +85,12 @@ const std::uint8_t* CMirrorDrive::GetFirstComponentInfo() const {
     return first ? first->GetInfo() : nullptr;
 }
 
+void CMirrorDrive::GetName(char (&name)[rqdx::driveinfo::kNameSize + 1]) const {
+    name[0] = '\0';
+    if (const std::uint8_t* info = GetFirstComponentInfo())
+        le::getText(name, sizeof name, info, rqdx::driveinfo::record::kHeadName, rqdx::driveinfo::kNameSize);
+}
+
 bool CMirrorDrive::Identify() {
     if (!controller_) return Fail(vemorErrInvalidParameter);
     KRXArray<CLogDrive>& drives = controller_->GetLogDrives();

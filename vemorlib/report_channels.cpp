@@ -150,9 +150,7 @@ void CController::ReportIoProcessor(CReportText& report) {
                 report.WriteKeyValue("IOP Type:", NamedWithRevision(f, cap::kIopName, cap::kIopRevision).c_str());
                 report.WriteKeyValue(
                     "World Wide Name:",
-                    report::Format("%lX%lX (hex.)", static_cast<unsigned long>(le::get32(f, cap::kWorldWideName)),
-                                   static_cast<unsigned long>(le::get32(f, cap::kWorldWideName + 4)))
-                        .c_str());
+                    report::WorldWideName(f, cap::kWorldWideName).c_str());
                 report.WriteKeyValue("Topologies:", JoinNonZero(f, cap::kTopologies, 4, 1, [](unsigned v) {
                                                         return std::string(v == fc::kTopologyLoop ? "FC-AL" : "???");
                                                     }).c_str());

@@ -55,6 +55,15 @@ Value Field(const std::uint8_t* base, std::size_t offset, std::size_t size) {
     return value;
 }
 
+std::string LongField(const std::uint8_t* base, std::size_t offset, std::size_t size) {
+    return std::string(reinterpret_cast<const char*>(base) + offset, le::textLength(base, offset, size));
+}
+
+Value WorldWideName(const std::uint8_t* base, std::size_t offset) {
+    return Format("%08lX%08lX (hex.)", static_cast<unsigned long>(le::get32(base, offset)),
+                  static_cast<unsigned long>(le::get32(base, offset + 4)));
+}
+
 Value PaddedField(const std::uint8_t* base, std::size_t offset, std::size_t size) {
     Value value = Field(base, offset, size);
     for (std::size_t n = std::strlen(value.text); n < size && n + 1 < sizeof value.text; ++n) value.text[n] = ' ';

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 class CController;
 
@@ -21,6 +22,9 @@ struct Value {
 Value Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A text field that need not be terminated, at most size characters.
 Value Field(const std::uint8_t* base, std::size_t offset, std::size_t size);
+// The same field whole, however long (texts the report writes as lines of
+// their own, beyond what a Value holds).
+std::string LongField(const std::uint8_t* base, std::size_t offset, std::size_t size);
 
 // The same field blank-padded to size characters, as an inquiry answer lays
 // out its vendor, product and revision.
@@ -28,6 +32,10 @@ Value PaddedField(const std::uint8_t* base, std::size_t offset, std::size_t size
 // The device's vendor (8), product (16) and, with revision, revision (4)
 // fields joined, without the blanks at the end.
 Value DeviceName(const std::uint8_t* deviceInfo, bool withRevision);
+
+// A Fibre Channel world wide name (two words, the high one first) in its
+// sixteen hex digits, as "%08lX%08lX (hex.)".
+Value WorldWideName(const std::uint8_t* base, std::size_t offset);
 
 const char* OffOn(bool on);
 const char* EnabledDisabled(bool on);

@@ -115,13 +115,15 @@ void CController::ReportDevices(CReportText& report) {
         const bool fibre = le::get8(info, di::kFibre) != 0;
         std::string channelName = report::ChannelName(*this, channel);
         if (fibre && le::get8(info, di::kSecondPath) != 0) channelName += "*";
-        report.WriteColumns("Channel:", channelName.c_str(), "Target ID:", device.GetLabel());
+        // A fault-bus enclosure (read from no target) is on its channel's bus, at no target.
+        const bool onFaultBus = device.GetTargetId() < 0 || device.GetLun() < 0;
+        report.WriteColumns("Channel:", channelName.c_str(), "Target ID:", onFaultBus ? "--" : device.GetLabel());
 
         const std::uint8_t capability = le::get8(info, di::kTransferFlags);
         if (!IsSataChannel(channel)) {
             const std::uint8_t chip =
                 channel >= 0 && channel < kChannels ? GetChannel(channel).info[rqdx::channelinfo::kChipCode] : 0;
-            report.WriteColumns("LUN:", report::Format("%d", device.GetLun()).c_str(),
+            report.WriteColumns("LUN:", onFaultBus ? "--" : report::Format("%d", device.GetLun()).c_str(),
                                 "Data Path Width:", (capability & kCapabilityWide) != 0 ? "Wide" : "Narrow");
             const char* validation =
                 report::KnowsDomainValidation(chip)
@@ -166,9 +168,7 @@ void CController::ReportDevices(CReportText& report) {
         if (fibre) {
             report.WriteKeyValue(
                 "World Wide Name:",
-                report::Format("%lX%lX (hex.)", static_cast<unsigned long>(le::get32(info, di::kWorldWideName)),
-                               static_cast<unsigned long>(le::get32(info, di::kWorldWideName + 4)))
-                    .c_str());
+                report::WorldWideName(info, di::kWorldWideName).c_str());
             report.WriteKeyValue("Frame size[Byte]:", report::Format("%u", le::get16(info, di::kFrameSize)).c_str());
         }
     }

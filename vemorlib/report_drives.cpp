@@ -150,7 +150,9 @@ void CController::ReportMirrorDrive(CReportText& report, const CMirrorDrive& dri
         "Capacity:",
         report::Format("%lu MB", static_cast<unsigned long>(first ? first->GetCapacity() / kSectorsPerMb : 0)).c_str(),
         "Status:", info.stateText);
-    report.WriteColumns("Name:", first ? first->GetName() : "", "Attributes:", first ? first->GetAccessText() : "");
+    char name[rqdx::driveinfo::kNameSize + 1];
+    drive.GetName(name);
+    report.WriteColumns("Name:", name, "Attributes:", first ? first->GetAccessText() : "");
     report.WriteKeyValue("HotFix Pool acc.:", report::EnabledDisabled(drive.GetPoolAccess() != 0));
     report.WriteColumns(
         "Missing drives:", report::Format("%lu", static_cast<unsigned long>(info.missingCount)).c_str(),

@@ -69,12 +69,13 @@ void CController::ReportPartitionTable(CReportText& report, const CHostDrive& dr
     const PartitionRecord& mbr = drive.GetPartitionRecord();
     report.Indent();
     report.WriteHeading("Partition Table", 1, false);
-    if (drive.GetCluster().clusterWord != 0) {
-        report.WriteHeading("N/A", 1, false);
-    } else if (mbr.partitionStatus == kPartitionReadFailed) {
-        report.WriteHeading("Not available", 1, false);
-    } else if (!mbr.HasSignature()) {
-        report.WriteHeading("Invalid partition table !", 1, false);
+    // A table that cannot be shown is a heading whose underline ends the table.
+    const char* missing = drive.GetCluster().clusterWord != 0               ? "N/A"
+                          : mbr.partitionStatus == kPartitionReadFailed     ? "Not available"
+                          : !mbr.HasSignature()                             ? "Invalid partition table !"
+                                                                            : nullptr;
+    if (missing != nullptr) {
+        report.WriteHeading(missing, 1, false);
     } else {
         for (std::size_t i = 0; i < pl::kEntries; ++i) {
             const std::string number = report::Format("%zu", i).text;
@@ -91,7 +92,7 @@ void CController::ReportPartitionTable(CReportText& report, const CHostDrive& dr
             report.WriteColumns("Capacity:", report::Format("%lu MB", static_cast<unsigned long>(p.sizeMb)).c_str(),
                                 "Space used:", report::Format("%d %%", p.percent).c_str());
         }
+        report.WriteRule();
     }
-    report.WriteRule();
     report.Unindent();
 }

@@ -32,9 +32,10 @@ void WriteEntries(CReportText& report, const std::uint8_t* block) {
         const std::uint32_t length = le::get32(entry, sl::kEntryLength);
         const std::size_t detail = sl::detailOffset(le::get16(entry, sl::kEntryKind));
         if (length <= detail || length > sl::kBlockSize - at) return;
-        std::string line = report::Field(entry, sl::kEntryText, detail - sl::kEntryText).text;
+        // Each entry is one line, however long its texts are.
+        std::string line = report::LongField(entry, sl::kEntryText, detail - sl::kEntryText);
         line += ": ";
-        line += report::Field(entry, detail, length - detail).text;
+        line += report::LongField(entry, detail, length - detail);
         report.WriteLine(line.c_str());
         at += length;
     }

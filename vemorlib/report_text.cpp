@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
+
+#include <common/cp437_text.h>
 
 namespace {
 
@@ -102,11 +106,13 @@ int CReportText::Emit(std::uint32_t length, bool newline) {
         callback_(line);
         return 1;
     }
-    if (newline) line[length++] = '\n';
     line[length] = '\0';
     if (!file_) return -1;
-    const std::size_t written = std::fwrite(line, 1, length, file_);
-    if (written != length || std::ferror(file_)) return -1;
+    // The screen shows code page 437; a text file read on the host is UTF-8.
+    std::string text = cp437::ToUtf8(line, length);
+    if (newline) text.push_back('\n');
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), file_);
+    if (written != text.size() || std::ferror(file_)) return -1;
     return written > INT_MAX ? INT_MAX : static_cast<int>(written);
 }
 
@@ -152,10 +158,14 @@ int CReportText::WriteFields(const char* const* texts, const int* columns, int c
     std::size_t lengths[4] = {};
     std::uint64_t starts[4] = {};
     std::uint64_t end = 0;
+    // A field that cannot start at its column follows the text before it
+    // after one blank, so that a key never runs into a value.
+    std::uint64_t earliest = 0;
     for (int i = 0; i < count; ++i) {
         lengths[i] = TextLength(texts[i]);
-        starts[i] = end > static_cast<std::uint64_t>(columns[i]) ? end : static_cast<std::uint64_t>(columns[i]);
+        starts[i] = std::max({end, lengths[i] ? earliest : 0, static_cast<std::uint64_t>(columns[i])});
         end = starts[i] + lengths[i];
+        if (lengths[i]) earliest = end + 1;
     }
     const std::uint32_t indent = static_cast<std::uint32_t>(IndentBlanks());
     const std::uint64_t length = end + indent;

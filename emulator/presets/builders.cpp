@@ -68,6 +68,17 @@ Channel& addChannel(Controller& c, std::uint8_t type, std::uint8_t busType, std:
     return c.channels.back();
 }
 
+TransferSettings sataTransfer() {
+    TransferSettings t;
+    t.set = true;
+    t.flags = kSataTransferFlags;
+    t.synchronous = 1;
+    t.taggedQueues = 1;
+    t.cacheBits = kSataCacheBits;
+    t.rate = kSataRate;
+    return t;
+}
+
 PhysicalDevice makeDisk(std::uint8_t target, const std::string& vendor, const std::string& product,
                         std::uint64_t capacity, const std::string& serial) {
     PhysicalDevice d;
@@ -82,6 +93,8 @@ PhysicalDevice makeDisk(std::uint8_t target, const std::string& vendor, const st
 
 void addDevice(Controller& c, std::uint8_t channel, PhysicalDevice device) {
     Channel& ch = c.channels.at(channel);
+    if (ch.type == kChannelSata && device.type == kDeviceTypeDisk && !device.transfer.set)
+        device.transfer = sataTransfer();
     ch.devices.push_back(std::move(device));
     sortDevices(ch);
 }

@@ -36,6 +36,14 @@ void setPciSlot(Controller& c, PciSlot slot);
 Channel& addChannel(Controller& c, std::uint8_t type, std::uint8_t busType, std::uint8_t targets = 16);
 PhysicalDevice makeDisk(std::uint8_t target, const std::string& vendor, const std::string& product,
                         std::uint64_t capacity, const std::string& serial);
+// What a disk on a SATA channel runs with: the interface's rate (SATA-I,
+// 150 MB/s) with command queueing and both caches on.
+inline constexpr std::uint8_t kSataTransferFlags = 0x01;  // settings given, neither wide nor DT
+inline constexpr std::uint8_t kSataCacheBits = 0x28;      // bit 5 read cache, bit 3 write cache
+inline constexpr std::uint32_t kSataRate = 150000;        // thousandths of MB/s
+TransferSettings sataTransfer();
+// Puts the device on the channel in target order; a disk on a SATA channel
+// without transfer settings of its own gets the interface's (sataTransfer).
 void addDevice(Controller& c, std::uint8_t channel, PhysicalDevice device);
 
 // A disk model as its maker sells it; the disks of one model differ by

@@ -20,9 +20,11 @@ constexpr std::uint8_t kTransferWide = 0x10;
 constexpr std::uint8_t kRemovable = 0x01;
 constexpr std::uint8_t kMediumUnlocked = 0x04;
 
-// The transfer rate of a parallel SCSI bus by its speed class.
+// The transfer rate of a parallel SCSI bus by its speed class: classes 8 to
+// 10 run at 160 MB/s, 11 and 12 (the chips that report their bus speed) at
+// 320 MB/s, as the console sets disks up.
 std::uint32_t scsiRate(std::uint8_t busType) {
-    constexpr std::uint32_t kRates[] = {5000, 10000, 20000, 40000, 80000, 160000, 320000, 320000, 320000};
+    constexpr std::uint32_t kRates[] = {5000, 10000, 20000, 40000, 160000, 160000, 160000, 320000, 320000};
     const std::size_t i = std::clamp<std::size_t>(busType, 4, 12) - 4;
     return kRates[i];
 }

@@ -158,6 +158,8 @@ private:
     void CopyFields(const CEnclosure& other);
     bool ControllerHasSafte() const;
     bool RefreshFaultBus();
+    // The channel a fault-bus enclosure sits on, from its configuration head.
+    std::uint8_t FaultBusChannel(const std::uint8_t* head) const;
     bool RefreshIntelligent();
     bool SendPage(std::uint8_t* record, std::size_t length, std::uint8_t page, std::uint32_t count);
     bool ReadTemperatures(std::uint8_t* record, std::size_t length, EnclosureStatus& status);

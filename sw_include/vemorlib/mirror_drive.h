@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <rqdx/records/drive_info.h>
 #include <vemorlib/template.h>
 #include <vemorlib/threadlist.h>
 #include <vemorlib/vemor_base.h>
@@ -77,6 +78,10 @@ public:
     CLogDrive* GetFirstComponent() const;
     // The first component's drive information record, or none.
     const std::uint8_t* GetFirstComponentInfo() const;
+    // The mirror's name: the head name its first component's drive
+    // information carries (that component's own name is the logical
+    // drive's); empty without a first component.
+    void GetName(char (&name)[rqdx::driveinfo::kNameSize + 1]) const;
     bool ReadMemberDiskList(std::uint8_t* buffer);
     bool HasConfigAccess() const;
     bool IsAccessedByOtherNodes() const;

@@ -69,6 +69,9 @@ public:
 
     // The indent followed by the text. A file gets "\n" when newline is asked
     // for; a callback receives the line uncut.
+    //
+    // Lines are code page 437, as the screen shows them; a file gets them in
+    // UTF-8, each character as its screen glyph (no control characters).
     int Write(const char* text, bool newline);
     int WriteLine(const char* text) { return Write(text, true); }
     // n empty lines; stops at the first failed write and returns its result
@@ -82,13 +85,13 @@ public:
     int WriteHeading(const char* text, int level, bool centred);
     // The rule again as a line; 0 when the rule is empty.
     int WriteRule();
-    // The key at column 0 and the value at column 18, or right after a key of
-    // 18 characters or more; then the indent. A callback receives the line cut
-    // at the width, a file the whole line.
+    // The key at column 0 and the value at column 18, or one blank after a
+    // key of 18 characters or more; then the indent. A callback receives the
+    // line cut at the width, a file the whole line.
     int WriteKeyValue(const char* key, const char* value);
     // As WriteKeyValue with key 1, value 1, key 2 and value 2 at columns 0, 18,
-    // 34 and 52, each moved right to the end of the text before it when that
-    // text reaches past its column.
+    // 34 and 52, each moved right to one blank after the text before it when
+    // that text reaches its column.
     int WriteColumns(const char* key1, const char* value1, const char* key2, const char* value2);
 
     // The 8.3 form of the last part of a path (after the last ":", "\" or

@@ -54,13 +54,7 @@ std::vector<int> ComponentLines(const CController& c, const CMirrorDrive& mirror
 
 }  // namespace
 
-void MdrHeadName(const CMirrorDrive& mirror, char (&name)[kHeadNameSize]) {
-    name[0] = '\0';
-    const std::uint8_t* info = mirror.GetFirstComponentInfo();
-    if (info == nullptr) return;
-    std::memcpy(name, info + rqdx::driveinfo::record::kHeadName, rqdx::driveinfo::kNameSize);
-    name[rqdx::driveinfo::kNameSize] = '\0';
-}
+void MdrHeadName(const CMirrorDrive& mirror, char (&name)[kHeadNameSize]) { mirror.GetName(name); }
 
 const char* GetMdrParent(CController* controller, const CMirrorDrive* mirror) {
     ScratchPad[0] = '\0';

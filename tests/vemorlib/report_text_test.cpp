@@ -82,7 +82,7 @@ std::vector<std::string> SampleFileLines() {
         Blanks(29) + std::string(22, '=') + Blanks(29),
         "",
         "Type:" + Blanks(13) + "RQ-4000" + Blanks(9) + "Slot/Address:" + Blanks(5) + "0/12",
-        "MAX_AGE_DIRTY_BUF:5" + Blanks(15) + "FSTRAT1_THRESHOLD:9",
+        "MAX_AGE_DIRTY_BUF: 5" + Blanks(14) + "FSTRAT1_THRESHOLD: 9",
         "BBU:" + Blanks(14) + "Supported, Available",
         "",
         "Host Drive 0",
@@ -110,6 +110,32 @@ TEST(ReportTextFile, SampleReportByteForByte) {
     EXPECT_EQ(ReadFile(path), expected);
 }
 
+// A file is UTF-8: each code-page-437 character is written as the glyph the
+// screen shows, control characters included; the screen's callback keeps
+// the code page.
+TEST(ReportTextFile, CodePageCharactersAreWrittenAsUtf8) {
+    TempDir dir;
+    const std::string path = dir.file("raidsave.txt");
+    const char line[] = "29 \xF8" "C, \xC4\xC4 \x01 \x1B[2J \x7F \x82t\xE9";
+    {
+        CReportText r;
+        ASSERT_EQ(r.Create(path.c_str(), false), 0);
+        r.WriteLine(line);
+        r.WriteColumns("Temperature:", "29 \xF8" "C", "Key:", "\xB0");
+    }
+    EXPECT_EQ(ReadFile(path), "29 \u00B0C, \u2500\u2500 \u263A \u2190[2J \u2302 \u00E9t\u0398\n"
+                              "Temperature:      29 \u00B0C" + Blanks(11) + "Key:" + Blanks(14) + "\u2591\n");
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    CReportText screen([](char* text) {
+        sink->push_back(text);
+        return 1;
+    });
+    screen.WriteLine(line);
+    EXPECT_EQ(lines, std::vector<std::string>{line});
+}
+
 TEST_F(CallbackWriter, SampleReportLineByLine) {
     ASSERT_EQ(writer_.Create("ignored.txt", false), 0);
     WriteSampleReport(writer_);
@@ -135,9 +161,9 @@ TEST_F(CallbackWriter, KeyValueColumns) {
     };
     const Case cases[] = {
         {2, "Name:", "abc", Blanks(8) + "Name:" + Blanks(13) + "abc"},
-        {0, "Twenty characters :", "x", "Twenty characters :x"},  // 19 characters
-        {0, "Twenty characters!!:", "x", "Twenty characters!!:x"},
-        {0, "Exactly 18 chars::", "x", "Exactly 18 chars::x"},
+        {0, "Twenty characters :", "x", "Twenty characters : x"},  // 19 characters
+        {0, "Twenty characters!!:", "x", "Twenty characters!!: x"},
+        {0, "Exactly 18 chars::", "x", "Exactly 18 chars:: x"},  // never run together
         {0, "Seventeen chars::", "x", "Seventeen chars::" + Blanks(1) + "x"},
         {1, "Empty value:", "", Blanks(4) + "Empty value:" + Blanks(6)},
         {3, nullptr, nullptr, Blanks(12 + 18)},
@@ -166,11 +192,16 @@ TEST_F(CallbackWriter, TwoPairColumns) {
     const Case cases[] = {
         {"Cache:", "On", "Delayed Write:", "Off",
          "Cache:" + Blanks(12) + "On" + Blanks(14) + "Delayed Write:" + Blanks(4) + "Off"},
-        // A long first value pushes the second key, which then still leaves
-        // the second value at its own column.
-        {"Type:", v1Long.c_str(), "K2:", "v2", "Type:" + Blanks(13) + v1Long + "K2:" + Blanks(9) + "v2"},
+        // A long first value pushes the second key one blank past it, which
+        // then still leaves the second value at its own column.
+        {"Type:", v1Long.c_str(), "K2:", "v2", "Type:" + Blanks(13) + v1Long + " K2:" + Blanks(8) + "v2"},
+        // A first value that ends right at the second key's column.
+        {"Type:", "Yes (320.0 MB/s)", "Disconnect:", "On",
+         "Type:" + Blanks(13) + "Yes (320.0 MB/s) Disconnect:" + Blanks(6) + "On"},
         // A long second key pushes the second value.
-        {"A:", "1", "Second key of 20 ch:", "v", "A:" + Blanks(16) + "1" + Blanks(15) + "Second key of 20 ch:v"},
+        {"A:", "1", "Second key of 20 ch:", "v", "A:" + Blanks(16) + "1" + Blanks(15) + "Second key of 20 ch: v"},
+        // An empty field is never pushed: it adds no blank.
+        {"Partition:", "1", "No Partition entry", "", "Partition:" + Blanks(8) + "1" + Blanks(15) + "No Partition entry"},
         {"Only key:", "", "", "", "Only key:" + Blanks(52 - 9)},
     };
     for (const Case& c : cases) {

@@ -51,13 +51,15 @@ TEST_P(Enclosures, EveryKindIsFoundAndLinked) {
     EXPECT_EQ(bay.GetEnclosureLink(), 1u);
     EXPECT_EQ(c.GetPhysDrives()[Phys(1, 5)].GetEnclosureIndex(), shelf);
 
-    // One pseudo device per fault-bus enclosure, on the enclosure's channel
-    // (a fault-bus enclosure's object knows none: 0).
+    // One pseudo device per fault-bus enclosure, on the channel the bus runs
+    // along (channel C, where the enclosures' configured disks are).
+    EXPECT_EQ(c.GetEnclosures()[bus0].GetChannel(), 2);
+    EXPECT_EQ(c.GetEnclosures()[bus1].GetChannel(), 2);
     std::vector<int> pseudo;
     for (const CPhysDrive& d : c.GetPhysDrives())
         if (d.GetTarget() == -1) {
             ASSERT_GE(d.GetEnclosureIndex(), 0);
-            EXPECT_EQ(d.GetChannelIndex(), c.GetEnclosures()[d.GetEnclosureIndex()].GetChannel());
+            EXPECT_EQ(d.GetChannelIndex(), 2);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.GetInfo() + rqdx::deviceinfo::kVendor), 7), "KESTREL");
             EXPECT_EQ(d.GetEnclosureLink(), 1u);
             pseudo.push_back(d.GetEnclosureIndex());
@@ -82,6 +84,39 @@ TEST_P(Enclosures, EveryKindIsFoundAndLinked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BelowAndFromKinds, Enclosures, ::testing::Values(std::uint8_t{40}, std::uint8_t{42}));
+
+// A fault-bus enclosure without configured disks is on the channel the
+// controller reports its fault bus on; with disks, on theirs.
+TEST_F(Enclosures, AFaultBusEnclosureLearnsItsChannel) {
+    struct Case {
+        std::uint8_t busChannel;    // where the controller reports the fault bus
+        bool withDisk;              // a disk of channel 1 configured in it
+        std::uint8_t channel;
+    };
+    for (const Case& k : {Case{2, false, 2}, Case{1, false, 1}, Case{2, true, 1}}) {
+        rqdxemu::World w = rqdxemu::buildPreset("modern");
+        rqdxemu::Controller& wc = w.controllers[0];
+        for (rqdxemu::Channel& ch : wc.channels) ch.faultBus = ch.number == k.busChannel;
+        for (rqdxemu::Enclosure& e : wc.enclosures)
+            if (e.kind == rqdxemu::kEnclosureFaultBus) {
+                e.channel = k.busChannel;
+                if (k.withDisk) e.entries = {{0, 1, 0, 0}};
+            }
+        Install(w);
+        CController& c = Open();
+        ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+        const int bus = Enclosure(CEnclosure::kKindFaultBus, 0);
+        ASSERT_GE(bus, 0);
+        EXPECT_EQ(c.GetEnclosures()[bus].GetChannel(), k.channel) << int(k.busChannel) << " " << k.withDisk;
+        int pseudo = 0;
+        for (const CPhysDrive& d : c.GetPhysDrives())
+            if (d.GetTarget() == -1 && d.GetEnclosureIndex() == bus) {
+                EXPECT_EQ(d.GetChannelIndex(), k.channel);
+                ++pseudo;
+            }
+        EXPECT_EQ(pseudo, 1);
+    }
+}
 
 // Without SAF-TE support the intelligent kinds are not counted at all: a
 // refresh there needs no answer, so counting up would never end.

@@ -157,7 +157,7 @@ TEST_F(LogBounds, UnendedTextsStayInsideTheirFields) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(28, 'S') + ": " + std::string(24, 'S'));
     const std::size_t detail = sl::kBlockSize - (sl::kEntries + 64) - sl::kEntryDetailKind3;
-    EXPECT_EQ(lines[1], std::string(32, 'A') + ": " + std::string(std::min<std::size_t>(detail, 159), 'A'));
+    EXPECT_EQ(lines[1], std::string(32, 'A') + ": " + std::string(detail, 'A'));  // whole, to the entry's end
 }
 
 TEST_F(LogBounds, AFailedBlockEndsTheWalkWithItsStatus) {

@@ -165,11 +165,13 @@ TEST_F(Drives, PartitionTableStates) {
     drive.Refresh();
     EXPECT_EQ(PartitionTable(drive),
               (std::vector<std::string>{"    Partition Table", "    ---------------", "    Not available",
-                                        "    -------------", "    -------------"}));
+                                        "    -------------"}));
 
     image.failWith = 0;
     drive.Refresh();
-    EXPECT_EQ(PartitionTable(drive).at(2), "    Invalid partition table !");
+    EXPECT_EQ(PartitionTable(drive),
+              (std::vector<std::string>{"    Partition Table", "    ---------------", "    Invalid partition table !",
+                                        "    -------------------------"}));
 
     image.Entry(0, 0x80, 0x06, 63, 2048 * 1000);
     image.Entry(2, 0x00, 0x83, 63 + 2048 * 1000, 2048 * 3000);

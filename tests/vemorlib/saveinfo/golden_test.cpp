@@ -11,6 +11,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <common/cp437_text.h>
+
 #include "saveinfo_world.h"
 
 namespace {
@@ -52,8 +54,9 @@ TEST_P(Golden, FileReportMatchesItsGolden) {
     EXPECT_EQ(text, ReadFile(GoldenPath(GetParam())));
 }
 
-// The console's on-screen view gets the same lines, without newlines and
-// cut at 80 columns where a key/value line would be longer.
+// The console's on-screen view gets the same lines, without newlines, cut
+// at 80 columns where a key/value line would be longer, and in the screen's
+// code page (the file has them in UTF-8).
 TEST_P(Golden, CallbackReportIsTheFileReportLineByLine) {
     Read(PresetWithLog(GetParam()));
     bool ok = false;
@@ -64,8 +67,9 @@ TEST_P(Golden, CallbackReportIsTheFileReportLineByLine) {
     for (std::string line; std::getline(golden, line);) expected.push_back(line);
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = cp437::ToUtf8(lines[i].data(), lines[i].size());
         EXPECT_LE(lines[i].size(), std::max<std::size_t>(80, expected[i].size())) << i;
-        EXPECT_EQ(lines[i], expected[i].substr(0, lines[i].size())) << "line " << i;
+        EXPECT_EQ(line, expected[i].substr(0, line.size())) << "line " << i;
     }
 }
 

@@ -216,7 +216,10 @@ TEST_F(Sections, DeviceCapacityNeverDividesByABadBlockSize) {
 TEST_F(Sections, SataDevicesShowTheirRateAlone) {
     Read(emulated::Preset("sata"));
     const std::vector<std::string> lines = Devices();
-    EXPECT_EQ(LineWith(lines, "Transfer Rate:"), "Transfer Rate:    No");
+    // The interface's rate, and the disk's caches and queues.
+    EXPECT_EQ(LineWith(lines, "Transfer Rate:"), "Transfer Rate:    Yes (150.0 MB/s)");
+    EXPECT_EQ(LineWith(lines, "Read Cache:"), "Read Cache:       On              Write Cache:      On");
+    EXPECT_EQ(LineWith(lines, "Tagged Queues:"), "Tagged Queues:    On");
     for (const char* scsiOnly : {"LUN:", "Sync. Trans. Md.:", "Synchr. Transfer:"})
         for (const std::string& line : lines) EXPECT_NE(line.rfind(scsiOnly, 0), 0u) << line;
     EXPECT_EQ(LineWith(lines, "Channel:").substr(0, 52), "Channel:          SATA            Target ID:        ");
