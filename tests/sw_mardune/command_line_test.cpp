@@ -208,6 +208,39 @@ TEST_F(ConsoleCommandLine, SaveInformationRoad) {
     }
 }
 
+// The default world's first controller, as the report from the command
+// line tells it: every array level, the mirrors, both kinds of hot fix and
+// every host drive.
+TEST_F(ConsoleCommandLine, SaveInformationListsTheDefaultWorldsDrives) {
+    const Outcome o = Console({"-saveinfo"}, Preset("default"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string report = ReadWorkFile("saveinfo.txt");
+    const std::string pool = "Pool Hot Fix Drives";
+    const struct {
+        const char* what;
+        std::string text;
+    } expected[] = {
+        {"the RAID-5 array", "Logical Drive 0 (Array Drive)\n-----------------------------\nDrive Number:     0"
+                             "               Type:             RAID-5"},
+        {"its pool access", "HotFix Pool acc.: Enabled"},
+        {"its dedicated hot fix", "Property:         Hot Fix\n    Drive Number:     3"},
+        {"the mirror", "Logical Drive 5 (Mirror Drive)"},
+        {"the RAID-10 array", "Drive Number:     7               Type:             RAID-10"},
+        {"its mirrors", "Drive Number:     9               Type:             Mirror"},
+        {"the RAID-0 array", "Drive Number:     12              Type:             RAID-0"},
+        {"the chain", "Drive Number:     14              Type:             Chain"},
+        {"the striped drive", "Drive Number:     16              Type:             raid-0"},
+        {"the pool hot fixes", pool + "\n===================\n\nLogical Drive 4\n"},
+        {"the second pool hot fix", "\nLogical Drive 11\n"},
+    };
+    for (const auto& e : expected) EXPECT_NE(report.find(e.text), std::string::npos) << e.what;
+    EXPECT_LT(report.find("Logical Drive 0 (Array Drive)"), report.find(pool));
+    for (int host : {0, 5, 7, 12, 14, 15, 16, 17})
+        EXPECT_NE(report.find("\nHost Drive " + std::to_string(host) + "\n"), std::string::npos) << host;
+    EXPECT_NE(report.find("Drive Number:     17              Part of Log. Dr.  0"), std::string::npos)
+        << "the second host drive on the RAID-5 array";
+}
+
 // The report replaces a file of the same name, and goes nowhere but to a regular file.
 TEST_F(ConsoleCommandLine, SaveInformationOverwritesButNeverFollowsALink) {
     const std::string driver = Preset("single");
