@@ -574,12 +574,24 @@ int ViewLDriveComponents(CController* controller, CLogDrive* drive) {
 
 // ---- the choice of logical drives for an array ----
 
+namespace {
+
+// A drive is in an array drive itself or through the mirror drive it is a
+// component of (the mirrors of a RAID-10).
+bool InArray(const CController& c, const CLogDrive& d) {
+    if (d.GetArrayIndex() >= 0) return true;
+    const int m = d.GetMirrorIndex();
+    return m >= 0 && m < c.GetMirrorDrives().Count() && c.GetMirrorDrives()[m].GetArrayIndex() >= 0;
+}
+
+}  // namespace
+
 std::vector<int> LdrSelectCandidates(const CController& controller, std::uint32_t minSectors) {
     std::vector<int> found;
     const KRXArray<CLogDrive>& drives = controller.GetLogDrives();
     for (int i = 0; i < drives.Count(); ++i) {
         const CLogDrive& d = drives[i];
-        if (d.IsPoolHotFix() || d.GetArrayIndex() >= 0 || (d.GetNumber() & kSpecialBit) != 0) continue;
+        if (d.IsPoolHotFix() || InArray(controller, d) || (d.GetNumber() & kSpecialBit) != 0) continue;
         if (d.GetInfo()[dr::kByte20] == 0 || d.GetCapacity() < minSectors) continue;
         found.push_back(i);
     }

@@ -29,6 +29,7 @@ using rqdxemu::World;
 
 constexpr std::uint32_t kStartMaint = 0x72;
 constexpr std::uint32_t kStopMaint = 0x73;
+constexpr std::uint32_t kCreateDrive = 0x0E;
 constexpr std::uint16_t kRefused = 0x0F;
 
 World Default() { return emulated::Preset("default"); }
@@ -415,6 +416,134 @@ TEST_F(DriveScreens, NoToTheCreationQuestionCreatesNothing) {
     EXPECT_EQ(CreateLogicalDrive(&c, 1, &first), 0);
     EXPECT_EQ(emulated::TakeOpcodes(), std::vector<std::uint32_t>{}) << "not even maintenance mode";
     EXPECT_EQ(Installed().controllers[1].logicalDrives.size(), 1u);
+}
+
+TEST_F(DriveScreens, FailedCreationAsksNoSizeAndLeavesNoDiskWithTheBuilder) {
+    World w = Default();
+    w.faults.push_back(emulated::CommandFault(kCreateDrive, kRefused));
+    CController& c = Controller(w, 1);
+    const int first = LdrDiskCandidates(c)[0];
+    // Yes to "M3006", a key for the error; nothing more is asked.
+    Keys({'y', 'x'});
+    EXPECT_EQ(CreateLogicalDrive(&c, 1, &first), 1);
+    EXPECT_EQ(widget_test::endOfInputCalls, 0) << "asked on after the failure";
+    EXPECT_EQ(Installed().controllers[1].logicalDrives.size(), 1u);
+    ASSERT_GT(c.GetLogDriveBuilders().Count(), 0);
+    EXPECT_EQ(c.GetLogDriveBuilders()[0].GetDisks().Count(), 0) << "the lists are read again";
+}
+
+// ---- the choice of logical drives ----
+
+TEST_F(DriveScreens, DriveChoiceMarksTheMaster) {
+    constexpr int kF4 = kKeyF0 + 4;
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        std::vector<int> numbers;
+        int master;
+    };
+    const Case cases[] = {
+        {"the first one chosen is the master", {' ', kKeyDown, ' ', kKeyEnter}, {0, 1}, 0},
+        {"F4 moves the master", {' ', kKeyDown, ' ', kF4, kKeyEnter}, {0, 1}, 1},
+        {"F4 on a drive not chosen does nothing", {' ', kKeyDown, kF4, kKeyEnter}, {0}, 0},
+        {"without the master there is none", {' ', kKeyDown, ' ', kKeyUp, ' ', kKeyEnter}, {1}, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CController& c = Controller(emulated::Preset("unbuilt"));
+        Keys(k.keys);
+        std::vector<int> indexes(static_cast<std::size_t>(c.GetLogDrives().Count()), -1);
+        int count = -1, master = -2;
+        EXPECT_EQ(SelectLogicalDrives(&c, 0, 0, &count, indexes.data(), &master), 1);
+        std::vector<int> numbers;
+        for (int i = 0; i < count; ++i) numbers.push_back(c.GetLogDrives()[indexes[static_cast<std::size_t>(i)]].GetNumber());
+        EXPECT_EQ(numbers, k.numbers);
+        EXPECT_EQ(master, k.master);
+    }
+}
+
+TEST_F(DriveScreens, DriveChoiceOffersOnlyFreeDrives) {
+    CController& c = Controller(Default());
+    std::vector<int> numbers;
+    for (int i : LdrSelectCandidates(c, 0)) numbers.push_back(c.GetLogDrives()[i].GetNumber());
+    // Array members and dedicated or pool hot fixes are not offered; the
+    // standalone mirror's drives, the chain and the single and striped drives are.
+    EXPECT_EQ(numbers, (std::vector<int>{5, 6, 14, 15, 16}));
+    numbers.clear();
+    for (int i : LdrSelectCandidates(c, 100000u * 2048)) numbers.push_back(c.GetLogDrives()[i].GetNumber());
+    EXPECT_EQ(numbers, std::vector<int>{15}) << "only drives of the least size";
+
+    CController& sata = Controller(Default(), 1);
+    int count = -1, master = -2;
+    int indexes[4];
+    Keys({'x'});
+    EXPECT_EQ(SelectLogicalDrives(&sata, 0, 0, &count, indexes, &master), 0) << "one drive cannot make an array";
+    EXPECT_EQ(widget_test::endOfInputCalls, 0);
+}
+
+// ---- array creation's own ends ----
+
+class ArrayCreation : public DriveScreens {
+protected:
+    // Logical-drive indexes of the drives by number, the master first.
+    std::vector<int> Indexes(CController& c, std::initializer_list<int> numbers) {
+        std::vector<int> out;
+        for (int n : numbers) out.push_back(c.FindLogDrive(n));
+        return out;
+    }
+};
+
+TEST_F(ArrayCreation, MirrorOfASmallerSlaveEnds) {
+    CController& c = Controller(emulated::Preset("unbuilt"));
+    // Drive 6 (70 GB) is the master, drive 0 (36 GB) the slave.
+    std::vector<int> drives = Indexes(c, {6, 0});
+    Keys({'1', 'x'});
+    EXPECT_FALSE(CreateArrayDrive(&c, 2, drives.data(), 0));
+    EXPECT_EQ(widget_test::endOfInputCalls, 0) << "asked on after \"M5014\"";
+    EXPECT_TRUE(Installed().controllers[0].mirrorDrives.empty());
+}
+
+TEST_F(ArrayCreation, BoundsThatCrossTakeTheProposedSize) {
+    World w = emulated::Preset("unbuilt");
+    rqdxemu::Controller& ctl = w.controllers[0];
+    // A reserved area larger than what the array can hold.
+    ctl.capabilities.reservedArea = 0xFFF00000;
+    for (std::uint16_t n : {0, 1, 2}) {
+        rqdxemu::LogicalDrive& ld = *rqdxemu::findLogicalDrive(ctl, n);
+        ld.capacity = 1024 * 2048;
+        rqdxemu::findDevice(ctl, ld.members[0])->capacity = ld.capacity;
+    }
+    CController& c = Controller(w);
+    std::vector<int> drives = Indexes(c, {0, 1, 2});
+    // RAID-5, the stripe it offers, yes to "M3011"; no size can be asked. The
+    // array is finished with its proposed size; no host drive fits beside a
+    // reserved area that large, which the error display tells.
+    Keys({kKeyEnter, kKeyEnter, 'y', 'x'});
+    CreateArrayDrive(&c, 3, drives.data(), 0);
+    EXPECT_EQ(widget_test::endOfInputCalls, 0);
+    const World after = Installed();
+    ASSERT_EQ(after.controllers[0].arrayDrives.size(), 2u);
+    EXPECT_EQ(after.controllers[0].arrayDrives[1].raidLevel, 5);
+    EXPECT_EQ(after.controllers[0].arrayDrives[1].members, (std::vector<std::uint16_t>{0, 1, 2}));
+    EXPECT_GE(c.FindArrayDrive(0), 0) << "the drive lists are read again";
+}
+
+TEST_F(ArrayCreation, RefusedMasterBracketShowsOnlyTheRefusal) {
+    World w = emulated::Preset("unbuilt");
+    // The slaves' own brackets pass; the master's is refused.
+    rqdxemu::Fault f = emulated::CommandFault(kStartMaint, kRefused, true);
+    f.skip = 2;
+    w.faults.push_back(f);
+    CController& c = Controller(w);
+    std::vector<int> drives = Indexes(c, {0, 1, 2});
+    Keys({kKeyEnter, kKeyEnter, 'y', 'x'});
+    EXPECT_FALSE(CreateArrayDrive(&c, 3, drives.data(), 0));
+    EXPECT_EQ(widget_test::endOfInputCalls, 0) << "an error box after \"M5042\"";
+    const World after = Installed();
+    EXPECT_EQ(after.controllers[0].arrayDrives.size(), 1u);
+    const int master = c.FindLogDrive(0);
+    ASSERT_GE(master, 0);
+    EXPECT_EQ(c.GetLogDrives()[master].GetPending().Count(), 0) << "no slave left pending";
 }
 
 }  // namespace
