@@ -255,6 +255,11 @@ Controller wideSataController() {
     return c;
 }
 
+void setClusterChannels(Controller& c, std::uint8_t channels) {
+    for (Bytes* block : {&c.config1, &c.config2})
+        if (block->bytes.size() > rqdx::configblock::kClusterMask) block->bytes[rqdx::configblock::kClusterMask] = channels;
+}
+
 World worldOf(std::vector<Controller> controllers) {
     World w;
     for (Controller& c : controllers) {

@@ -101,6 +101,9 @@ void setDefaultConfigBlocks(Controller& c);
 // A SATA controller of firmware 2.42, which exchanges the wide drive lists:
 // four single-port channels, three disks, one drive with a host drive on it.
 Controller wideSataController();
+// Marks channels (bit c: channel c) as cluster channels in both configuration
+// blocks; after worldOf, which writes the blocks.
+void setClusterChannels(Controller& c, std::uint8_t channels);
 // A world of the given controllers, each with its default configuration blocks.
 World worldOf(std::vector<Controller> controllers);
 

@@ -3,7 +3,7 @@
 // cluster drive the other nodes use too; the mirror's is a cluster drive
 // whose configuration another node holds, so this node may not change it;
 // a single disk carries a private local drive of this node; another one a
-// plain host drive. Two disks are free.
+// plain host drive. Two disks are free. Both channels are cluster channels.
 #include "presets/builders.h"
 #include "presets/presets.h"
 
@@ -41,7 +41,9 @@ World buildClusterPreset() {
     hostDriveOf(c, kOtherNodes).clusterOwned = true;
     hostDriveOf(c, kOtherNodes).configuredElsewhere = true;
     hostDriveOf(c, kPrivate).privateLocal = true;
-    return worldOf({c});
+    World w = worldOf({c});
+    setClusterChannels(w.controllers[0], 0b11);
+    return w;
 }
 
 }  // namespace rqdxemu

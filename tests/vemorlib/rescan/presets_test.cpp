@@ -270,6 +270,30 @@ TEST_F(Presets, GateControllerLinksArrayMirrorAndHostDrives) {
     EXPECT_EQ(c.GetPhysDrives()[Phys(1, 5)].GetLogDriveLink(), -1);
 }
 
+// The cluster world as this node sees it: which host drives are cluster
+// drives, which of them other nodes use, and where this node may change
+// the configuration.
+TEST_F(Presets, ClusterHostDrivesTellEachKindOfAccess) {
+    Install(rqdxemu::buildPreset("cluster"));
+    CController& c = Open(0);
+    ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+    const struct {
+        int host;
+        std::uint32_t type, thisNode, otherNodes;
+    } rows[] = {{0, 1, 1, 1}, {3, 1, 0, 1}, {5, 2, 1, 0}, {6, 0, 1, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE("host drive " + std::to_string(r.host));
+        ASSERT_GE(Host(r.host), 0);
+        const HostDriveCluster& cluster = c.GetHostDrives()[Host(r.host)].GetCluster();
+        EXPECT_EQ(cluster.clusterType, r.type);
+        EXPECT_EQ(cluster.thisNodeAccess, r.thisNode);
+        EXPECT_EQ(cluster.otherNodesAccess, r.otherNodes);
+    }
+    EXPECT_TRUE(c.GetArrayDrives()[Array(0)].HasConfigAccess());
+    EXPECT_TRUE(c.GetArrayDrives()[Array(0)].IsAccessedByOtherNodes());
+    EXPECT_FALSE(c.GetMirrorDrives()[Mirror(3)].HasConfigAccess()) << "another node holds the mirror's configuration";
+}
+
 // A RAID-4 array's last member is its parity drive; a dedicated hot fix is
 // a component of the array but no member.
 TEST_F(Presets, ParityAndHotFixMarksReachTheLogicalDrives) {
