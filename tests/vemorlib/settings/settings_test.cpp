@@ -214,6 +214,30 @@ TEST_F(Settings, CacheModeAndParameterSets) {
     EXPECT_EQ(settings::Current().controllers[0].advancedCache.sets[1].blockSize, rqdxemu::CacheTuning{}.blockSize);
 }
 
+TEST_F(Settings, AParameterSetBeyondTheControllersLimitsIsLoweredToThem) {
+    CController c = Read(emulated::Preset("default"));
+    std::uint8_t set[ct::kSize] = {};
+    ASSERT_TRUE(c.ReadCacheConfig(1, set)) << std::hex << c.GetError();
+    le::put32(set, ct::kNumSets, 999);
+    le::put32(set, ct::kBlockSize, 0xFFFFFFFF);
+    le::put32(set, ct::kMaxAgeDirty, 7000000);
+    ASSERT_TRUE(c.WriteCacheConfig(1, set)) << std::hex << c.GetError();
+    const rqdxemu::CacheTuning& written = settings::Current().controllers[0].advancedCache.sets[1];
+    EXPECT_EQ(written.numSets, 16u);
+    EXPECT_EQ(written.blockSize, 128u);
+    EXPECT_EQ(written.maxAgeDirty, 7000000u) << "a value within the limits stays";
+}
+
+TEST_F(Settings, ClearingTheLogEmptiesTheServiceMessages) {
+    World w = emulated::Preset("default");
+    w.controllers[0].serviceMessages.resize(3);
+    w.controllers[1].serviceMessages.resize(2);
+    CController c = Read(w);
+    ASSERT_TRUE(c.ClearLogBuffer()) << std::hex << c.GetError();
+    EXPECT_TRUE(settings::Current().controllers[0].serviceMessages.empty());
+    EXPECT_EQ(settings::Current().controllers[1].serviceMessages.size(), 2u) << "the other controller keeps its log";
+}
+
 TEST_F(Settings, TheLogBufferIsClearedAndItsNewPositionAcknowledged) {
     CController c = Read(emulated::Preset("default"));
     const std::uint32_t before = settings::Current().controllers[0].logWord;
