@@ -84,6 +84,25 @@ tm send-keys -t menu F4
 expect_stays menu "Controller Settings" "F4 is no key without the alarm"
 leave menu
 
+# Legacy firmware 1.18 with its older block: no advanced settings, no
+# periodic tasks, and no battery page without a battery unit.
+legacy_menu=$(preset legacy)
+open_configure lmenu "$legacy_menu"
+for entry in "Advanced Settings" "Periodic Tasks/Tests"; do
+    expect_colours lmenu "$entry" "$disabled" "legacy: $entry is disabled"
+done
+expect_enabled lmenu "ontroller Settings" "legacy: the controller settings"
+expect_absent lmenu "BBU Information" "legacy: no battery unit, no page"
+leave lmenu
+# Above firmware level 41 the enclosure entries go.
+level42=$(preset modern)
+emu "$level42" set 0 firmware=2.42.00
+open_configure m42 "$level42"
+expect_screen m42 "Cluster Settings" "level 42: the menu"
+expect_absent m42 "Non-Intelligent Enclosures" "level 42: no non-intelligent enclosures"
+expect_absent m42 "Remove Enclosure Config." "level 42: no removal of enclosure configurations"
+leave m42
+
 # With ZORADMIN the log can be cleared.
 admin=$(preset modern)
 open_configure admin "$admin" -ZORADMIN
