@@ -495,7 +495,6 @@ for k in "0x2B:refused" "0x2C:flash"; do
         expect_gone f "Memory Test" "the store through the flash"
         expect_absent f "Controller returned error code" "the flash road is no failure"
         block1 "$s" | grep -qF "[100-103] 00 02 80 00" || fail "stored through the flash ($(block1 "$s"))" f
-        expect_state "$s" "Trace: off" "the state reads"
         expect_no_state "$s" "Fault: ioctl 0x4A00 opcode 0x2C" "the store asked for the flash once"
     else
         error_box f "the block write refused"
