@@ -222,7 +222,7 @@ TEST_F(Settings, AParameterSetBeyondTheControllersLimitsIsLoweredToThem) {
     le::put32(set, ct::kBlockSize, 0xFFFFFFFF);
     le::put32(set, ct::kMaxAgeDirty, 7000000);
     ASSERT_TRUE(c.WriteCacheConfig(1, set)) << std::hex << c.GetError();
-    const rqdxemu::CacheTuning& written = settings::Current().controllers[0].advancedCache.sets[1];
+    const rqdxemu::CacheTuning written = settings::Current().controllers[0].advancedCache.sets[1];
     EXPECT_EQ(written.numSets, 16u);
     EXPECT_EQ(written.blockSize, 128u);
     EXPECT_EQ(written.maxAgeDirty, 7000000u) << "a value within the limits stays";
