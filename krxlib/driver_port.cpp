@@ -51,6 +51,11 @@ const krxDriverPort& krxDriverPortCurrent() {
     return *chosen;
 }
 
+const char* krxDriverLocation() {
+    if (&krxDriverPortCurrent() == &kEmulatorPort) return emulatorStateFile().c_str();
+    return rqdx::kDeviceNode;
+}
+
 const krxDriverPort* krxSetDriverPort(const krxDriverPort* port) {
     const krxDriverPort* previous = g_override;
     g_override = port;

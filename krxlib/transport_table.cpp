@@ -14,6 +14,7 @@ krxTransport g_table[krxTransportCapacity] = {
 };
 krxTransport* g_current = nullptr;
 int g_handle = -1;
+krxStatus g_openStatus = krxSuccess;
 
 constexpr const char* kLocalSystem = "Local_Sys";
 
@@ -30,8 +31,11 @@ int krxOpen(int flag) {
     if (flag) krxInitHook();
     g_current = &g_table[0];
     std::uint8_t connectFlag = 0xFF;
-    return g_current->connect(kLocalSystem, &connectFlag, &g_handle, nullptr, nullptr) == 0 ? 0 : -1;
+    g_openStatus = g_current->connect(kLocalSystem, &connectFlag, &g_handle, nullptr, nullptr);
+    return g_openStatus == krxSuccess ? 0 : -1;
 }
+
+krxStatus krxGetOpenStatus() { return g_openStatus; }
 
 krxStatus krxClose() {
     if (!g_current) return krxErrNoTransport;

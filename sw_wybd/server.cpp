@@ -7,6 +7,7 @@
 
 #include <krxlib/krxcontroller.h>
 #include <krxlib/krxdriver.h>
+#include <krxlib/krxdriverport.h>
 #include <krxlib/krxtransport.h>
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/controller_info.h>
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -90,6 +92,16 @@ int checkControllers() {
     return 0;
 }
 
+// What the library could not open, and the system's reason.
+void printOpenReason() {
+    const int error = krxSystemError(krxGetOpenStatus());
+    if (error != 0)
+        std::fprintf(stderr, "Reason: cannot open %s: %s.\n", krxDriverLocation(), std::strerror(error));
+    else
+        std::fprintf(stderr, "Reason: cannot open %s (status 0x%08X).\n", krxDriverLocation(),
+                     static_cast<unsigned>(krxGetOpenStatus()));
+}
+
 }  // namespace
 
 int server_detach() {
@@ -132,6 +144,7 @@ int server_init() {
     tcpip_clear_connection(&connServer);
     if (krxOpen(0) == -1) {
         std::fprintf(stderr, "Error: cannot initialize Zor controller library.\n");
+        printOpenReason();
         return -1;
     }
     std::uint16_t version = 0;

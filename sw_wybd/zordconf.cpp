@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -190,7 +191,10 @@ int parseLine(const char* text, int line, ParseError& error) {
 
 int checkFile(std::FILE* file, ParseError& error) {
     struct stat info{};
-    if (::fstat(::fileno(file), &info) != 0) return fail(error, "Could not open file '%s'", strConfigFile);
+    if (::fstat(::fileno(file), &info) != 0)
+        return fail(error, "Could not open file '%s': %s", strConfigFile, std::strerror(errno));
+    // A directory opens, but has no lines to read.
+    if (S_ISDIR(info.st_mode)) return fail(error, "Could not open file '%s': %s", strConfigFile, std::strerror(EISDIR));
     if (info.st_uid != g_requiredOwner) return fail(error, "File '%s' is not owned by root", strConfigFile);
     if (info.st_mode & (S_IWGRP | S_IWOTH))
         return fail(error, "File '%s' is writable by group or others", strConfigFile);
@@ -233,7 +237,7 @@ int cnffile_parser(int* line, char* text, std::size_t size) {
     ParseError error{text, size};
     *line = 0;
     std::FILE* file = std::fopen(strConfigFile, "re");
-    if (!file) return fail(error, "Could not open file '%s'", strConfigFile);
+    if (!file) return fail(error, "Could not open file '%s': %s", strConfigFile, std::strerror(errno));
     int result = checkFile(file, error);
     char buffer[kConfigLineSize];
     while (result == 0) {
@@ -243,7 +247,7 @@ int cnffile_parser(int* line, char* text, std::size_t size) {
         if (got == -1)
             result = fail(error, "Line too long");
         else if (got == -2)
-            result = fail(error, "Could not read file '%s'", strConfigFile);
+            result = fail(error, "Could not read file '%s': %s", strConfigFile, std::strerror(errno));
         else
             result = parseLine(buffer, *line, error);
     }

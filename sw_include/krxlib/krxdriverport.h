@@ -13,5 +13,8 @@ struct krxDriverPort {
 
 // The port in use, chosen on first use.
 const krxDriverPort& krxDriverPortCurrent();
+// What the default port opens, for messages: the device node, or the
+// emulated controller's state file.
+const char* krxDriverLocation();
 // Installs another port (tests); null restores the default choice. Returns the previous one.
 const krxDriverPort* krxSetDriverPort(const krxDriverPort* port);

@@ -37,3 +37,7 @@ inline constexpr krxStatus krxControllerStatus(std::uint16_t status) {
 inline constexpr krxStatus krxSystemStatus(int err) {
     return krxStatusSystem + (static_cast<std::uint32_t>(err) & 0xFFFFu);
 }
+// The system's error number a system status carries, or 0 for any other status.
+inline constexpr int krxSystemError(krxStatus s) {
+    return krxStatusClass(s) == krxStatusSystem ? static_cast<int>(s & 0xFFFFu) : 0;
+}

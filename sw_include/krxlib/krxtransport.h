@@ -42,6 +42,9 @@ inline constexpr std::size_t krxTransportNameSize = 16;
 
 // Library start: makes the local transport current and connects it. 0 or -1.
 int krxOpen(int flag);
+// Why the last krxOpen failed: the connect's status (a system status when
+// the driver could not be opened), or 0 after a successful start.
+krxStatus krxGetOpenStatus();
 // Library end: disconnects the current transport. 0, or 0x0200FFFF before any start.
 krxStatus krxClose();
 krxStatus krxListTransports(std::uint16_t* count, char (*names)[krxTransportNameSize]);

@@ -228,7 +228,7 @@ TEST_F(ConfigFile, AFileThatCannotBeOpened) {
     char text[256];
     EXPECT_EQ(cnffile_parser(&line, text, sizeof text), -1);
     EXPECT_EQ(line, 0);
-    EXPECT_EQ(std::string(text), "Could not open file '" + dir.file("missing.conf") + "'");
+    EXPECT_EQ(std::string(text), "Could not open file '" + dir.file("missing.conf") + "': No such file or directory");
 }
 
 TEST_F(ConfigFile, AFileWritableByOthersIsRefused) {

@@ -92,7 +92,9 @@ TEST_F(Startup, DriverMissing) {
     port.openErrno = ENOENT;
     std::string err;
     EXPECT_EQ(start(err), -1);
-    EXPECT_EQ(err, "Error: cannot initialize Zor controller library.\n");
+    EXPECT_EQ(err,
+              "Error: cannot initialize Zor controller library.\n"
+              "Reason: cannot open /dev/rqdx: No such file or directory.\n");
     EXPECT_EQ(log.opens, 0);
     EXPECT_TRUE(log.lines.empty());
 }

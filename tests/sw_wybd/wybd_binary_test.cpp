@@ -3,6 +3,7 @@
 #include "temp_dir.h"
 #include "wybd_process.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -104,9 +106,59 @@ TEST_F(Wybd, AMissingDriverReachesTheCallerAfterTheFork) {
     const std::string path = config("user alice access full\n");
     const ProcessResult r = runWybd({"-f", path}, {"RQDX_DRIVER=real"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: cannot initialize Zor controller library.\n");
+    EXPECT_EQ(r.err,
+              "Error: cannot initialize Zor controller library.\n"
+              "Reason: cannot open /dev/rqdx: No such file or directory.\n");
     // The detached child ended with the same status.
     EXPECT_EQ(waitForDaemon(findAdoptedDaemon(5), 5), 1);
+}
+
+// Each start that cannot go on says why, with the system's reason: the
+// configuration file it cannot read, the driver or emulated controller it
+// cannot open. Nothing goes to standard output, and the status is 1.
+TEST_F(Wybd, StartUpFailuresGiveTheSystemsReason) {
+    const std::string good = config("user alice access full\n");
+    const std::string missing = dir.file("missing.conf");
+    const std::string folder = dir.file("conf.d");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string noFolder = dir.file("gone") + "/state.json";
+    const std::string damaged = dir.write("damaged.json", "not a state\n", 0600);
+    // Another user than root: the configuration, root's own with mode 0600, cannot be read.
+    const auto asNobody = [] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            return 99;
+        return 0;
+    };
+    const std::string driverError = "Error: cannot initialize Zor controller library.\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args, env;
+        std::function<int()> prepare;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a configuration file that does not exist", {"-f", missing}, {}, {},
+         parseError(missing, 0, "Could not open file '" + missing + "': No such file or directory")},
+        {"a folder named as the configuration file", {"-f", folder}, {}, {},
+         parseError(folder, 0, "Could not open file '" + folder + "': Is a directory")},
+        {"a configuration file the user may not read", {"-f", good}, {}, asNobody,
+         parseError(good, 0, "Could not open file '" + good + "': Permission denied")},
+        {"the emulated controller's state in a folder that does not exist", {"-f", good}, {"RQDX_DRIVER=" + noFolder},
+         {}, driverError + "Reason: cannot open " + noFolder + ": No such file or directory.\n"},
+        {"a damaged state of the emulated controller", {"-f", good}, {"RQDX_DRIVER=" + damaged}, {},
+         driverError + "Reason: cannot open " + damaged + ": Input/output error.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult r = runWybd(c.args, c.env, c.prepare);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        // A start that got past the fork: the detached child ended with the same status.
+        if (c.env.empty()) continue;
+        EXPECT_EQ(waitForDaemon(findAdoptedDaemon(5), 5), 1);
+    }
 }
 
 class WybdLogged : public Wybd {
