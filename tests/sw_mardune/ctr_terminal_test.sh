@@ -233,6 +233,27 @@ form_case "a self-terminating board" modern "Chn. SCSI-A: Termination ........ (
 form_case "a self-terminating board without a known id" modern "Chn. SCSI-A: Termination ........ (Error)" "" \
     bus-code=0xFD board-id=0x300
 
+# --- an older block: no BIOS drives, no "Disabled" BIOS, no advanced settings --
+blk=$(preset modern)
+emu "$blk" set 0 block-version=0x50000
+open_configure blk "$blk"
+expect_colours blk "Advanced Settings" "$disabled" "block 0x50000: the advanced settings are disabled"
+tm send-keys -t blk Enter
+expect_screen blk "Memory Test" "the settings on block 0x50000"
+expect_colours blk "Supported BIOS Drives ............ ( 2 )" "$disabled" "block 0x50000: the BIOS drives are disabled"
+expect_enabled blk "ETUP from Flash-RAM" "block 0x50000: SETUP from Flash-RAM stays"
+tm send-keys -t blk b
+expect_screen blk "Removed" "the BIOS menu"
+expect_colours blk "Disabled" "$disabled" "block 0x50000: no \"Disabled\" BIOS"
+leave blk
+# The all-SATA form greys CD-ROM boot and the immediate start.
+sata=$(preset sata)
+emu "$sata" set 0 firmware=2.40.00
+open_settings sata "$sata"
+expect_colours sata "CD-ROM Boot ................ (Disabled)" "$disabled" "SATA: CD-ROM boot is disabled"
+expect_colours sata "Immediate Hard Disk start .. (On)" "$disabled" "SATA: the immediate start is disabled"
+leave sata
+
 # --- legacy: the firmware cannot take the newer features --------------------
 old=$(preset legacy)
 open_settings gate "$old"
