@@ -21,22 +21,30 @@ void SleepMillis(int millis) {
     }
 }
 
-// Waits for the next reading; true when Escape was pressed meanwhile. Other
-// keys are read and dropped, so that they do not pile up behind the window.
 bool EscapeDuringWait() {
-    for (int waited = 0; waited < kReadingMillis; waited += kKeyPollMillis) {
-        while (PollKey())
-            if (GetKey() == kKeyEscape) return true;
-        SleepMillis(kKeyPollMillis);
-    }
-    while (PollKey())
-        if (GetKey() == kKeyEscape) return true;
-    return false;
+    static const int kEscape[] = {kKeyEscape, 0};
+    return KeyDuringWait(kEscape) != 0;
 }
 
 int ToShownSeconds(long long seconds) { return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds); }
 
 }  // namespace
+
+int KeyDuringWait(const int* wanted) {
+    const auto take = [wanted]() {
+        while (PollKey()) {
+            const int key = GetKey();
+            for (const int* w = wanted; *w != 0; ++w)
+                if (key == *w) return key;
+        }
+        return 0;
+    };
+    for (int waited = 0; waited < kReadingMillis; waited += kKeyPollMillis) {
+        if (const int key = take()) return key;
+        SleepMillis(kKeyPollMillis);
+    }
+    return take();
+}
 
 long ElapsedSeconds(const dateTime& start, const dateTime& now) {
     const long days = now.GetDate().DayNumber() - start.GetDate().DayNumber();

@@ -12,6 +12,11 @@
 
 class CProgress;
 
+// Waits for the next reading (one second); the first of the wanted keys
+// (a list ending with 0) pressed meanwhile, or 0. Other keys are read and
+// dropped, so that they do not pile up behind the window.
+int KeyDuringWait(const int* wanted);
+
 // Seconds from start to now, counted from day numbers and seconds of the
 // day, so that a run over midnight counts on. A clock set back gives 0.
 long ElapsedSeconds(const dateTime& start, const dateTime& now);

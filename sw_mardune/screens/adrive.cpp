@@ -13,6 +13,7 @@
 #include <rqdx/records/mode_record.h>
 #include <vemorlib/controller.h>
 
+#include "adrive_menu.h"
 #include "console_options.h"
 #include "error_display.h"
 #include "ldrive.h"
@@ -597,18 +598,22 @@ int SetupArrayDrives(CController* controller) {
             case kF14:
             case kF16:
             case kCtrlP:
-                // The patch of a failed array belongs to the array drive menu's screens.
+                if (array != nullptr && array->HasConfigAccess()) PatchArrayDrive(array, 0);
                 continue;
             default:
                 break;
         }
         if (array != nullptr) {
-            // The drive menu belongs to the array drive menu's screens; a drive
-            // another node configures is refused here already.
-            if (!array->HasConfigAccess()) MBoxAnyKey(MyGetMessage("M4045"), 1, 1);
+            if (array->HasConfigAccess())
+                ConfigureArrayDrive(&c, array, nullptr);
+            else
+                MBoxAnyKey(MyGetMessage("M4045"), 1, 1);
             continue;
         }
-        if (mirror != nullptr) continue;
+        if (mirror != nullptr) {
+            if (mirror->HasConfigAccess()) ConfigureArrayDrive(&c, nullptr, mirror);
+            continue;
+        }
         if (c.GetFirmwareMinor() >= kClusterFromMinor && c.IsClusterCapable()) {
             MBoxAnyKey(MyGetMessage("M5059"), 0, 1);
             return 1;

@@ -346,8 +346,10 @@ void ConfigureLogicalDrive(CController* controller, CLogDrive* drive) {
         case kUnload:
             UnloadDrive(c, *drive);
             break;
+        case kAddMirror:
+            MirrorAddDrive(&c, drive, 0);
+            break;
         default:
-            // Adding a RAID-1 component belongs to the mirror drive screens.
             break;
     }
     if (allDrives) c.StopMaintMode(kAllDrives);
@@ -453,6 +455,10 @@ void SendCreation(CController& c, int type) {
 }
 
 }  // namespace
+
+PhysDriveParams LdrNewDiskParams(const CController& controller, const CPhysDrive& disk) {
+    return NewDiskParams(controller, disk);
+}
 
 long AskDriveSizeMb(long low, long high, long proposed, bool escapeKeeps) {
     CWinput input(&MenuDriveSize);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <vemorlib/log_drive.h>
+#include <vemorlib/phys_drive.h>
 
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,9 @@ int LdrStopMaintMode(CLogDrive* drive, int all);
 // proposal stands). The proposal when the field cannot be shown, -1 when it
 // cannot be made.
 long AskDriveSizeMb(long low, long high, long proposed, bool escapeKeeps);
+// The transfer parameters a free disk is initialised with before it joins a
+// new drive, in the current configuration format.
+PhysDriveParams LdrNewDiskParams(const CController& controller, const CPhysDrive& disk);
 // The least size of a new drive: 1 MB, or from firmware x.31 on the
 // controller's reserved area and 1 MB more.
 long LeastDriveSizeMb(const CController& controller);

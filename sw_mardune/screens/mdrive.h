@@ -26,3 +26,15 @@ int ViewMDriveComponents(CController* controller, CMirrorDrive* mirror);
 // characters; empty when the mirror has no first component.
 inline constexpr std::size_t kHeadNameSize = 9;
 void MdrHeadName(const CMirrorDrive& mirror, char (&name)[kHeadNameSize]);
+
+class CLogDrive;
+
+// Mirrors drive (the first component of a mirror drive, or a logical drive
+// not yet mirrored) onto a new drive the operator chooses; with hotFix the
+// new drive joins the hot-fix pool for the mirror instead. True when done.
+bool MirrorAddDrive(CController* controller, CLogDrive* drive, int hotFix);
+// The removal of the mirror's missing drives, or of one component. 1.
+int MirrorRemoveDrive(CController* controller, CMirrorDrive* mirror);
+// The removal of a pool hot fix drive the mirror may use. False when there
+// is none, else 1.
+bool MirrorRemoveHotFix(CController* controller, CMirrorDrive* mirror, int removeDrive);

@@ -1,5 +1,6 @@
 #include "pdrive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <rqdx/le_bytes.h>
@@ -7,12 +8,15 @@
 #include <vemorlib/controller.h>
 
 #include "messages.h"
+#include "my_menu.h"
+#include "repair.h"
 
 namespace di = rqdx::deviceinfo;
 
 namespace {
 
 constexpr std::uint16_t kNoDrive = 0xFFFF;
+constexpr int kBlankKey = ' ';
 // The column of the Fibre Channel mark: the sixth character.
 constexpr std::size_t kFibreMark = 5;
 
@@ -54,4 +58,61 @@ const char* BuildPdriveString(const CController* controller, const CPhysDrive* d
         if (drive != kNoDrive) AppendFormat(line, sizeof line, "Drive %ld", static_cast<long>(drive));
     }
     return FormatScratch("%s", line);
+}
+
+std::vector<int> FreePDriveCandidates(CController& controller, std::uint32_t sectors, std::uint8_t capacityMode) {
+    std::vector<int> found;
+    const int channels = controller.GetSummary().channelCount;
+    const KRXArray<CPhysDrive>& devices = controller.GetPhysDrives();
+    for (int i = 0; i < devices.Count(); ++i) {
+        const CPhysDrive& d = devices[i];
+        const std::uint8_t* info = d.GetInfo();
+        if (d.GetChannelIndex() < 0 || d.GetChannelIndex() >= channels) continue;
+        if (d.GetDeviceType() != di::kTypeDisk || !d.IsReady() || info[di::kWriteProtected] != 0) continue;
+        if (static_cast<std::uint16_t>(le::get32(info, di::kLogicalDrive)) != kNoDrive) continue;
+        if (le::get16(info, di::kSectorSize) != 512) continue;
+        if (!RepPdrHasEnoughCapacity(&d, sectors, capacityMode)) continue;
+        found.push_back(i);
+    }
+    return found;
+}
+
+int SelectFreePDrives(CController* controller, std::vector<int>* selected, std::uint32_t sectors,
+                      std::uint8_t capacityMode) {
+    if (controller == nullptr || selected == nullptr) return 0;
+    CController& c = *controller;
+    const std::vector<int> candidates = FreePDriveCandidates(c, sectors, capacityMode);
+    if (candidates.empty()) {
+        MBoxAnyKey(MyGetMessage("M5003"), 0, 1);
+        return 0;
+    }
+    const RollMenuDef& record = c.IsSataChannel(0) ? MenuSelDiskATA : MenuSelDisk;
+    static const int kHotKeys[] = {kBlankKey, -1};
+    const int n = static_cast<int>(candidates.size());
+    int line = 0;
+    for (;;) {
+        CHRollMenu list(&record, n, 1);
+        for (int i = 0; i < n; ++i) {
+            const int device = candidates[static_cast<std::size_t>(i)];
+            const bool marked = std::binary_search(selected->begin(), selected->end(), device);
+            char text[kScratchPadSize];
+            std::strcpy(text, BuildPdriveString(&c, &c.GetPhysDrives()[device]));
+            list.SetMenuEntry(i, marked ? '*' : ' ', text);
+        }
+        if (!list.IsValid() || !list.SetUp(" Select Physical Drive ", MyGetMessage("M1005"))) {
+            MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
+            return 0;
+        }
+        int key = 0;
+        const int result = list.Select(line, kHotKeys, &key);
+        if (result < 0 && key == 0) return 0;
+        if (result >= 0) line = result;
+        if (key != kBlankKey) return result >= 0 ? 1 : 0;
+        const int device = candidates[static_cast<std::size_t>(line)];
+        const auto at = std::lower_bound(selected->begin(), selected->end(), device);
+        if (at != selected->end() && *at == device)
+            selected->erase(at);
+        else
+            selected->insert(at, device);
+    }
 }
