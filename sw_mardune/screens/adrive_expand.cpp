@@ -237,7 +237,7 @@ bool ArrayExpandAddDrive(CController* controller, CArrayDrive* array) {
     std::vector<std::array<int, 3>> places;
     for (int d : disks) {
         const CPhysDrive& disk = c.GetPhysDrives()[d];
-        places.push_back({disk.GetChannelIndex(), disk.GetTarget(), disk.GetLun()});
+        places.push_back({disk.GetChannelIndex(), disk.GetTargetId(), disk.GetLun()});
     }
     if (AdrStartMaintMode(array, 1)) {
         all = true;

@@ -79,11 +79,12 @@ RepEntry RepLogDriveEntry(CLogDrive* drive) {
 
 std::uint32_t GetAdrMinCap(const CArrayDrive* array) {
     if (array == nullptr) return 0;
-    const std::uint32_t data = array->GetComponentCount();
+    // A RAID-5 array counts every member, its parity spread over all of them:
+    // one member's worth holds no data.
+    std::uint32_t data = array->GetComponentCount();
+    if (array->GetLevel() == kRaid5 && data > 0) --data;
     if (data == 0) return 0;
-    std::uint64_t perComponent = array->GetCapacity() / data;
-    if (array->GetLevel() == kRaid5 && perComponent > 0) --perComponent;
-    return Low32(perComponent);
+    return Low32(array->GetCapacity() / data);
 }
 
 std::uint32_t GetMdrMinCap(const CMirrorDrive* mirror) {
@@ -271,7 +272,7 @@ bool MonCreateCacheDrive(CController* controller, CPhysDrive* disk, std::uint16_
             return false;
         }
     }
-    const int pd = c.FindPhysDrive(disk->GetChannelIndex(), disk->GetTarget(), disk->GetLun());
+    const int pd = c.FindPhysDrive(disk->GetChannelIndex(), disk->GetTargetId(), disk->GetLun());
     CLogDriveBuilder& builder = c.GetLogDriveBuilders()[builderIndex];
     builder.AddPhysDrive(pd);
     if (!UnderBusyBox([&] { return builder.Create(kLdrTypeSingle, false); })) {
