@@ -15,7 +15,7 @@
 #include "adrive_expand.h"
 #include "adrive_menu.h"
 #include "console_options.h"
-#include "console_widget_fixture.h"
+#include "drive_world_fixture.h"
 #include "emulated_driver.h"
 #include "model/world.h"
 #include "pdrive.h"
@@ -28,33 +28,7 @@ using rqdxemu::World;
 World Default() { return emulated::Preset("default"); }
 rqdxemu::Controller& Scsi(World& w) { return w.controllers[0]; }
 
-class ArrayMenu : public ConsoleScreenTest {
-protected:
-    void SetUp() override {
-        ConsoleScreenTest::SetUp();
-        ASSERT_TRUE(root_.Open(0));
-        bAdminMode = 0;
-    }
-    CController& Controller(World world, int i = 0) {
-        emulated::Install(std::move(world));
-        EXPECT_TRUE(root_.EnumInterfaces());
-        EXPECT_TRUE(root_.GetInterfaces()[0].EnumMachines(nullptr));
-        CMachine& m = root_.GetInterfaces()[0].GetMachines()[0];
-        EXPECT_TRUE(m.ConnectAll());
-        CController& c = m.GetControllers()[i];
-        EXPECT_TRUE(c.Rescan()) << std::hex << c.GetError();
-        emulated::TakeOpcodes();
-        return c;
-    }
-    static CArrayDrive& Array(CController& c, int number) { return c.GetArrayDrives()[c.FindArrayDrive(number)]; }
-    static CMirrorDrive& Mirror(CController& c, int number) { return c.GetMirrorDrives()[c.FindMirrorDrive(number)]; }
-    static World Installed() {
-        World w;
-        emulated::Change([&](World& now) { w = now; });
-        return w;
-    }
-    CRoot root_;
-};
+using ArrayMenu = DriveWorldTest;
 
 std::uint32_t Tags(std::initializer_list<int> tags) {
     std::uint32_t bits = 0;

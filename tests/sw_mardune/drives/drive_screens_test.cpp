@@ -13,7 +13,7 @@
 
 #include "adrive.h"
 #include "console_options.h"
-#include "console_widget_fixture.h"
+#include "drive_world_fixture.h"
 #include "emulated_driver.h"
 #include "hdrive.h"
 #include "ldrive.h"
@@ -39,42 +39,7 @@ void DropHostDrive(rqdxemu::Controller& c, std::uint16_t number) {
     std::erase_if(c.hostDrives, [&](const rqdxemu::HostDrive& h) { return h.number == number; });
 }
 
-class DriveScreens : public ConsoleScreenTest {
-protected:
-    void SetUp() override {
-        ConsoleScreenTest::SetUp();
-        ASSERT_TRUE(root_.Open(0));
-        bNoPartitionCheck = 0;
-        bAdminMode = 0;
-    }
-    void TearDown() override {
-        bNoPartitionCheck = 0;
-        bAdminMode = 0;
-        ConsoleScreenTest::TearDown();
-    }
-    // Controller i of the installed world, read in full; the trace starts empty.
-    CController& Controller(World world, int i = 0) {
-        emulated::Install(std::move(world));
-        EXPECT_TRUE(root_.EnumInterfaces());
-        EXPECT_TRUE(root_.GetInterfaces()[0].EnumMachines(nullptr));
-        CMachine& m = root_.GetInterfaces()[0].GetMachines()[0];
-        EXPECT_TRUE(m.ConnectAll());
-        CController& c = m.GetControllers()[i];
-        EXPECT_TRUE(c.Rescan()) << std::hex << c.GetError();
-        emulated::TakeOpcodes();
-        return c;
-    }
-    static CLogDrive& Log(CController& c, int number) { return c.GetLogDrives()[c.FindLogDrive(number)]; }
-    static CArrayDrive& Array(CController& c, int number) { return c.GetArrayDrives()[c.FindArrayDrive(number)]; }
-    static CMirrorDrive& Mirror(CController& c, int number) { return c.GetMirrorDrives()[c.FindMirrorDrive(number)]; }
-    static World Installed() {
-        World w;
-        emulated::Change([&](World& now) { w = now; });
-        return w;
-    }
-
-    CRoot root_;
-};
+using DriveScreens = DriveWorldTest;
 
 // ---- parent texts ----
 
