@@ -568,7 +568,7 @@ int ViewLDriveComponents(CController* controller, CLogDrive* drive) {
         std::strcpy(text, BuildPdriveString(&c, &c.GetPhysDrives()[d]));
         list.SetMenuEntry(i, ' ', text);
     }
-    if (!list.IsValid() || !list.SetUp(MyGetMessage("M1031"), "")) {
+    if (!list.IsValid() || !list.SetUp(MyGetMessage("M1031"), nullptr)) {
         MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
         return 1;
     }

@@ -82,7 +82,7 @@ if open_advanced raid5 0 a "Select Array Drive"; then
     tm send-keys -t raid5 S-DC 6 0 0 0 0 Enter
     expect_gone raid5 "Drive Size" "the size taken"
     tm send-keys -t raid5 F10
-    expect_screen raid5 "  0   " "the new array in the list"
+    expect_screen raid5 "  0   RAID5    build         RW         60000 MB  RAID-5" "the new array in the list after F10"
     expect_state "$raid5" "array drive 0: RAID-5" "a RAID-5 array"
     expect_state "$raid5" "members 0 1 2, hot fix -, 60000 MB" "of the chosen size"
     expect_state "$raid5" "stripe 64 KB" "and stripe"
