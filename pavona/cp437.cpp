@@ -47,6 +47,9 @@ constexpr AcsEntry kAcs[] = {
     {219, '0'},              // full block
 };
 
+constexpr std::uint8_t kFullBlock = 219;
+constexpr std::uint8_t kMediumShade = 177;
+
 }  // namespace
 
 std::uint32_t Cp437ToUnicode(std::uint8_t ch) { return cp437::kUnicode[ch]; }
@@ -54,6 +57,10 @@ std::uint32_t Cp437ToUnicode(std::uint8_t ch) { return cp437::kUnicode[ch]; }
 char Cp437ToAscii(std::uint8_t ch) { return kAscii[ch]; }
 
 Glyph MapCp437(std::uint8_t ch, int shadeMode, bool utf8) {
+    // The statistics bars fill with the full block and mark their peak with
+    // the medium shade; the line-drawing map shows the block narrower than a
+    // cell and the shade not at all, so a Unicode terminal gets the glyphs.
+    if (utf8 && (ch == kFullBlock || ch == kMediumShade)) return {Glyph::Kind::Unicode, cp437::kUnicode[ch]};
     for (const AcsEntry& e : kAcs)
         if (e.ch == ch) return {Glyph::Kind::Acs, static_cast<std::uint32_t>(e.acs)};
     if (ch == 176 || ch == 177)

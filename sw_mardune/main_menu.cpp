@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "my_menu.h"
 #include "screens/ctr.h"
+#include "stat.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const ScreenEntry kScreens[] = {
     {3, [](CController* c) { SetupLogicalDrives(c); }},
     {4, [](CController* c) { SetupArrayDrives(c); }},
     {5, nullptr},   // Save Information
-    {7, nullptr},   // statistics
+    {7, [](CController* c) { ViewStatistics(c); }},  // statistics
     {8, nullptr},   // events
     {9, nullptr},   // hard disk information
     {10, nullptr},  // repair

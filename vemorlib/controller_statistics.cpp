@@ -5,6 +5,7 @@
 
 #include <krxlib/krxaddress.h>
 #include <krxlib/krxdevices.h>
+#include <krxlib/krxdriver.h>
 #include <krxlib/krxrequest.h>
 #include <krxlib/krxstatistics.h>
 #include <rqdx/le_bytes.h>
@@ -232,4 +233,9 @@ std::uint32_t CController::StatisticsStampDifference(std::uint32_t older, std::u
     const std::uint64_t period = std::uint64_t{0xFFFFFFFFu / clock} * kStampPeriodFactor;
     if (period > 0xFFFFFFFFu || older >= period) return plain;
     return newer + (static_cast<std::uint32_t>(period) - older);
+}
+
+bool CController::GetDriverStatistics(std::uint8_t* record22) {
+    if (record22 == nullptr) return Fail(vemorErrNoMemory);
+    return Keep(krxGetDriverStatistics(Address(), record22));
 }

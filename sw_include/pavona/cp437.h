@@ -2,7 +2,8 @@
 //
 // The line and block characters the window frames use go through the
 // terminal's line-drawing map (ACS), the shade characters depend on the
-// shade mode, and every other character is shown by its Unicode glyph, or
+// shade mode (in a Unicode locale the full block and the medium shade show
+// as their own glyphs, which the bars need), and every other character is shown by its Unicode glyph, or
 // by an ASCII stand-in when the locale cannot show Unicode. No control code
 // is ever handed to the terminal.
 #pragma once

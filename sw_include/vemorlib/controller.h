@@ -406,6 +406,9 @@ public:
     // The time between two of the controller's time stamps, in its units,
     // across a wrap of the stamp.
     std::uint32_t StatisticsStampDifference(std::uint32_t older, std::uint32_t newer) const;
+    // The driver's queue figures for this controller into the 22-byte record
+    // (krxGetDriverStatistics); the local transport refuses them.
+    bool GetDriverStatistics(std::uint8_t* record22);
     // row: kEventRowSize bytes. 1 when it holds an event (its severity in
     // the first word), 0 at the end of the log or on failure (the error word tells).
     int GetEvent(std::uint32_t code, std::uint8_t* row);

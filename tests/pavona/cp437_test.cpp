@@ -27,7 +27,10 @@ TEST(Cp437, EveryCodeInBothShadeModesAndLocales) {
             for (int c = 0; c < 256; ++c) {
                 SCOPED_TRACE(testing::Message() << "code " << c << " shade " << shade << " utf8 " << utf8);
                 const Glyph g = MapCp437(static_cast<std::uint8_t>(c), shade, utf8);
-                if (auto it = kLineDrawing.find(c); it != kLineDrawing.end()) {
+                if (utf8 && (c == 219 || c == 177)) {
+                    // The bars' value and peak cells: whole cells in a Unicode terminal.
+                    EXPECT_EQ(g, (Glyph{Glyph::Kind::Unicode, c == 219 ? 0x2588u : 0x2592u}));
+                } else if (auto it = kLineDrawing.find(c); it != kLineDrawing.end()) {
                     EXPECT_EQ(g, (Glyph{Glyph::Kind::Acs, static_cast<std::uint32_t>(it->second)}));
                 } else if (c == 176 || c == 177) {
                     EXPECT_EQ(g, (shade ? Glyph{Glyph::Kind::Acs, 'h'} : Glyph{Glyph::Kind::Ascii, ' '}));

@@ -141,7 +141,7 @@ if wait_for widgets "Ready. Press q to quit."; then
 
     # A progress bar of 20 cells at 53 %: ten full cells and a half one.
     tm send-keys -t widgets p
-    expect_screen widgets "│▮▮▮▮▮▮▮▮▮▮▌·········│" "the progress bar"
+    expect_screen widgets "│██████████▌·········│" "the progress bar"
     expect_screen widgets "─Copy─" "the progress bar's title"
     tm send-keys -t widgets a
     expect_screen widgets "Progress shown." "a key closes the progress bar"

@@ -70,8 +70,13 @@ if wait_for list "Select Controller"; then
     expect_screen list "Express Setup" "the Express main menu"
     expect_screen list "RX-4810SA, RAM: 256 MB SDRAM/ECC, FW: 2.42.01-R112, DR: 3.05" "the controller in the prompt line"
     expect_absent list "Select Controller" "the list is hidden under the main menu"
-    tm send-keys -t list Enter h
-    expect_stays list "Express Setup" "Enter and a hot key on disabled entries do nothing"
+    # Enter on the first enabled entry opens View Statistics; Escape comes back.
+    tm send-keys -t list Enter
+    expect_screen list " View Statistics " "Enter opens the statistics menu"
+    tm send-keys -t list Escape
+    expect_gone list " View Statistics " "Escape leaves the statistics menu"
+    tm send-keys -t list h
+    expect_stays list "Express Setup" "a hot key on a disabled entry does nothing"
     tm send-keys -t list F4
     expect_screen list "Advanced Setup" "F4: the Advanced form"
     expect_screen list "Configure Physical Devices" "an Advanced entry"
