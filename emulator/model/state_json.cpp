@@ -58,6 +58,7 @@ void enumFromJson(const json& j, E& v) {
 
 RQDXEMU_ENUM_JSON(ClockMode)
 RQDXEMU_ENUM_JSON(DeviceState)
+RQDXEMU_ENUM_JSON(LoadProfile)
 RQDXEMU_ENUM_JSON(LogicalKind)
 RQDXEMU_ENUM_JSON(LogicalState)
 RQDXEMU_ENUM_JSON(ArrayState)
@@ -136,7 +137,10 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheTuning, eventHit, readAhead
                                                 maxTimeStopped, maxAgeDirty, strategy1Threshold, strategy2Length,
                                                 strategy2Count, minPercentDirty)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AdvancedCache, active, sets)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(StatisticsLoad, running, started, since, stampBase)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FixedLoad, host, reads, writes)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(StatisticsLoad, profile, fixed, started, since, stampBase, readHits, writeHits,
+                                                parityRequests, parityReadHits, parityWriteHits, recentRequests,
+                                                recentParity, recentDirty)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DriveRequests, commits, released, synced)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ServiceMessage, kind, time, source, text)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Controller, name, serialNumber, firmware, cacheSize, cacheBanks,

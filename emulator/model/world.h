@@ -544,14 +544,34 @@ struct FaultBusTest {
     std::uint16_t code = 0;
 };
 
-// The load the controller runs under: every second of the clock its host
-// drives see a fixed number of requests, which reach the drives and disks
-// below them. The counters hold the load up to the clock second `since`.
+// The load the controller runs under (model/statistics_load.h): every
+// second of the clock its host drives see requests, which reach the drives
+// and disks below them and hit the cache. The counters hold the load up to
+// the clock second `since`.
+enum class LoadProfile { varying, steady, off };
+// A host drive's own reads and writes a second, whatever the profile.
+struct FixedLoad {
+    std::uint16_t host = 0;
+    std::uint32_t reads = 0;
+    std::uint32_t writes = 0;
+};
 struct StatisticsLoad {
-    bool running = true;   // off: the counters change only when set
+    LoadProfile profile = LoadProfile::varying;
+    std::vector<FixedLoad> fixed;
     bool started = false;  // the first statistics request starts the load
     std::int64_t since = 0;
     std::uint32_t stampBase = 0;  // added to every time stamp (tests put it near the wrap)
+    // The cache's hits up to since, and the parity cache's requests.
+    std::uint64_t readHits = 0;
+    std::uint64_t writeHits = 0;
+    std::uint64_t parityRequests = 0;
+    std::uint64_t parityReadHits = 0;
+    std::uint64_t parityWriteHits = 0;
+    // What the buffers hold: the requests of the last second the load ran,
+    // and the dirty share then (percent).
+    std::uint64_t recentRequests = 0;
+    std::uint64_t recentParity = 0;
+    std::uint32_t recentDirty = 0;
 };
 
 // What the controller was told about drive configuration changes: every
@@ -785,6 +805,8 @@ template <>
 std::span<const EnumEntry<ArrayState>> enumTable<ArrayState>();
 template <>
 std::span<const EnumEntry<MirrorState>> enumTable<MirrorState>();
+template <>
+std::span<const EnumEntry<LoadProfile>> enumTable<LoadProfile>();
 
 template <class E>
 const char* name(E value) {

@@ -2,16 +2,14 @@
 // devices (0x2000004B), the logical drives (0x3D) and host drives (0x3F),
 // and the combined answer (0x30) that older firmware gives instead.
 //
-// The counters follow a fixed load: every clock second each host drive
-// sees reads and writes by its number; the drive under it takes them (an
-// array spreads them over its members, a mirror its reads over its
-// components and its writes onto each), and each logical drive spreads its
-// own over its disks. Every request brings the counters up to the clock.
+// The counters follow the controller's load (model/statistics_load.h);
+// every request brings them up to the clock.
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/statistics.h>
 
 #include <algorithm>
 
+#include "model/statistics_load.h"
 #include "ops/ops.h"
 #include "records/statistics_answers.h"
 
@@ -25,77 +23,9 @@ namespace sa = statisticsanswers;
 // Firmware below this minor version answers only the combined form.
 constexpr std::uint8_t kSeparateFormMinor = 20;
 
-constexpr std::uint64_t kSectorsPerRead = 16;
-constexpr std::uint64_t kSectorsPerWrite = 8;
-
-IoCounters hostLoad(const HostDrive& h, std::int64_t seconds) {
-    const auto s = static_cast<std::uint64_t>(seconds);
-    IoCounters io;
-    io.readCommands = (12 + 4 * (h.number % 5)) * s;
-    io.writeCommands = (6 + 2 * (h.number % 3)) * s;
-    io.sectorsRead = io.readCommands * kSectorsPerRead;
-    io.sectorsWritten = io.writeCommands * kSectorsPerWrite;
-    return io;
-}
-
-void add(IoCounters& to, const IoCounters& io) {
-    to.readCommands += io.readCommands;
-    to.writeCommands += io.writeCommands;
-    to.sectorsRead += io.sectorsRead;
-    to.sectorsWritten += io.sectorsWritten;
-}
-
-// Part k of n of a count, the remainder going to the first parts.
-std::uint64_t share(std::uint64_t total, std::size_t k, std::size_t n) { return total / n + (k < total % n ? 1 : 0); }
-
-IoCounters shareOf(const IoCounters& io, std::size_t k, std::size_t n, bool writesToEach) {
-    IoCounters part;
-    part.readCommands = share(io.readCommands, k, n);
-    part.sectorsRead = share(io.sectorsRead, k, n);
-    part.writeCommands = writesToEach ? io.writeCommands : share(io.writeCommands, k, n);
-    part.sectorsWritten = writesToEach ? io.sectorsWritten : share(io.sectorsWritten, k, n);
-    return part;
-}
-
-void loadLogical(Controller& c, std::uint16_t number, const IoCounters& io) {
-    LogicalDrive* ld = findLogicalDrive(c, number);
-    if (!ld) return;
-    add(ld->io, io);
-    const std::size_t n = ld->members.size();
-    for (std::size_t k = 0; k < n; ++k)
-        if (PhysicalDevice* d = findDevice(c, ld->members[k])) add(d->io, shareOf(io, k, n, false));
-}
-
-void loadDrive(Controller& c, std::uint16_t number, const IoCounters& io) {
-    if (const ArrayDrive* a = findArrayDrive(c, number); a && !a->members.empty()) {
-        const std::vector<std::uint16_t> members = a->members;
-        for (std::size_t k = 0; k < members.size(); ++k)
-            loadLogical(c, members[k], shareOf(io, k, members.size(), false));
-    } else if (const MirrorDrive* m = findMirrorDrive(c, number); m && !m->components.empty()) {
-        const std::vector<std::uint16_t> components = m->components;
-        for (std::size_t k = 0; k < components.size(); ++k)
-            loadLogical(c, components[k], shareOf(io, k, components.size(), true));
-    } else {
-        loadLogical(c, number, io);
-    }
-}
-
-// Brings the counters up to the clock; a clock set back only moves the mark.
+// Brings the counters up to the clock.
 void advanceLoad(CommandContext& ctx) {
-    Controller& c = ctx.controller();
-    StatisticsLoad& load = c.statisticsLoad;
-    if (!load.running || (load.started && load.since == ctx.now())) return;
-    ctx.markDirty();
-    const std::int64_t seconds = load.started && ctx.now() > load.since ? ctx.now() - load.since : 0;
-    load.started = true;
-    load.since = ctx.now();
-    if (seconds == 0) return;
-    for (HostDrive& h : c.hostDrives) {
-        const IoCounters io = hostLoad(h, seconds);
-        add(h.io, io);
-        add(c.statistics, io);
-        loadDrive(c, h.drive, io);
-    }
+    if (advanceStatisticsLoad(ctx.controller(), ctx.now())) ctx.markDirty();
 }
 
 bool knowsSeparateForm(CommandContext& ctx) {

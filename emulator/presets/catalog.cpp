@@ -48,6 +48,8 @@ constexpr PresetInfo kPresets[] = {
      "one controller of firmware 2.36 with free disks of every kind: uninitialised, old format, write-protected, "
      "520-byte sectors, not ready",
      buildDisksPreset},
+    {"busy", "two controllers of firmware 2.42 on a manual clock: drives of every kind under load; an enclosure only",
+     buildBusyPreset},
 };
 }  // namespace
 

@@ -38,5 +38,6 @@ World buildClusterPreset();
 World buildDegradedPreset();
 World buildFibrePreset();
 World buildDisksPreset();
+World buildBusyPreset();
 
 }  // namespace rqdxemu

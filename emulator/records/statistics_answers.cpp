@@ -13,9 +13,6 @@ namespace ct = rqdx::statistics::controller;
 
 constexpr std::uint32_t kDefaultBufferBlocks = 16;
 constexpr std::uint64_t kBlockBytes = 512;
-// A quarter of the data cache's writes go through the parity cache of a
-// controller with RAID-4 or RAID-5 drives.
-constexpr std::uint64_t kParityShare = 4;
 
 std::uint32_t low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -34,22 +31,26 @@ std::uint32_t bufferBlocks(const Controller& c) {
                : kDefaultBufferBlocks;
 }
 
-// A fixed share of hits: three reads in four, every second write while writes are delayed.
-CacheFigures figures(const Controller& c, std::uint64_t reads, std::uint64_t writes, std::uint32_t maxBuffers) {
+// The cache's figures from its request and hit totals; the buffers in use
+// hold the recent requests, a share of them dirty while writes are delayed.
+struct CacheTotals {
+    std::uint64_t reads = 0, writes = 0, readHits = 0, writeHits = 0, recent = 0;
+};
+CacheFigures figures(const Controller& c, const CacheTotals& t, std::uint32_t maxBuffers) {
     CacheFigures f;
     f.on = c.cache.cacheOn;
     f.delayedWrite = c.cache.delayedWrite;
     f.bufferBlocks = bufferBlocks(c);
     f.maxBuffers = maxBuffers;
-    f.usedBuffers = std::min<std::uint64_t>(maxBuffers, reads + writes);
-    f.dirtyBuffers = f.delayedWrite ? f.usedBuffers / 4 : 0;
-    f.readRequests = reads;
-    f.writeRequests = writes;
-    f.readHits = f.on ? reads * 3 / 4 : 0;
-    f.writeHits = f.on && f.delayedWrite ? writes / 2 : 0;
-    f.replacements = reads - f.readHits;
-    f.cacheWrites = f.delayedWrite ? writes : 0;
-    f.flushWrites = f.cacheWrites - f.writeHits;
+    f.usedBuffers = f.on ? std::min<std::uint64_t>(maxBuffers, t.recent) : 0;
+    f.dirtyBuffers = f.delayedWrite ? f.usedBuffers * c.statisticsLoad.recentDirty / 100 : 0;
+    f.readRequests = t.reads;
+    f.writeRequests = t.writes;
+    f.readHits = std::min(t.readHits, t.reads);
+    f.writeHits = std::min(t.writeHits, t.writes);
+    f.replacements = t.reads - f.readHits;
+    f.cacheWrites = f.delayedWrite ? t.writes : 0;
+    f.flushWrites = f.cacheWrites - std::min(f.writeHits, f.cacheWrites);
     return f;
 }
 
@@ -77,11 +78,6 @@ void putCache(std::uint8_t* a, std::size_t base, const CacheFigures& f, bool sep
     }
 }
 
-bool hasParity(const Controller& c) {
-    return std::any_of(c.arrayDrives.begin(), c.arrayDrives.end(),
-                       [](const ArrayDrive& a) { return a.raidLevel == 4 || a.raidLevel == 5; });
-}
-
 }  // namespace
 
 std::uint32_t stamp(const Controller& c, std::int64_t now) {
@@ -93,10 +89,17 @@ std::array<std::uint8_t, ct::kSize> encodeController(const Controller& c, std::i
     le::put32(a.data(), ct::kStamp, stamp(c, now));
     le::put32(a.data(), ct::kLayout, separate ? 1 : 0);
     const IoCounters& io = c.statistics;
+    const StatisticsLoad& load = c.statisticsLoad;
     const auto maxBuffers = low(c.cacheSize / (bufferBlocks(c) * kBlockBytes));
-    putCache(a.data(), 0, figures(c, io.readCommands, io.writeCommands, maxBuffers), separate);
-    const std::uint64_t parity = hasParity(c) ? io.writeCommands / kParityShare : 0;
-    putCache(a.data(), ct::kParity, figures(c, parity, parity, maxBuffers / 8), separate);
+    putCache(a.data(), 0,
+             figures(c, {io.readCommands, io.writeCommands, load.readHits, load.writeHits, load.recentRequests},
+                     maxBuffers),
+             separate);
+    putCache(a.data(), ct::kParity,
+             figures(c, {load.parityRequests, load.parityRequests, load.parityReadHits, load.parityWriteHits,
+                         load.recentParity},
+                     maxBuffers / 8),
+             separate);
     return a;
 }
 

@@ -22,6 +22,7 @@
 #include "model/changes.h"
 #include "model/clock.h"
 #include "model/events.h"
+#include "model/statistics_load.h"
 #include "model/world.h"
 #include "presets/builders.h"
 #include "presets/presets.h"
@@ -55,6 +56,9 @@ const char kUsageText[] =
     "                               a disk is put in at a free target or in place of a failed disk\n"
     "  strict CTL on | off          refuse drive changes while no maintenance lock is held\n"
     "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
+    "  load CTL varying | steady | off | HOST READS WRITES\n"
+    "                               the controller's load: a repeating profile, its middle, idle, or\n"
+    "                               a host drive's own reads and writes a second (0 0 idles it)\n"
     "  fault add --ioctl CODE [--opcode OP] [--word V] (--errno E | --status S) [--once] [--skip N]\n"
     "                               --word: only commands whose data begins with the u32 V;\n"
     "                               --skip: let N matches through and fail only the next one\n"
@@ -130,6 +134,7 @@ private:
     int strict(const Args& a);
     int fibreNotReady(const Args& a);
     int set(const Args& a);
+    int load(const Args& a);
     // Runs fn on controller ctl; a world without it refuses the change.
     int changeController(std::uint64_t ctl, const std::function<void(Controller&)>& fn);
 
@@ -518,6 +523,25 @@ int Tool::set(const Args& a) {
     });
 }
 
+int Tool::load(const Args& a) {
+    std::uint64_t ctl = 0;
+    if (a.words.size() != 2 && a.words.size() != 4) return usage("load takes CTL varying | steady | off | HOST READS WRITES");
+    if (!number(a.words[0], 0xFFFF, ctl, "CTL")) return kUsage;
+    std::uint64_t host = 0, reads = 0, writes = 0;
+    if (a.words.size() == 4 && (!number(a.words[1], 0xFFFF, host, "HOST") || !number(a.words[2], 0xFFFFFFFF, reads, "READS") ||
+                                !number(a.words[3], 0xFFFFFFFF, writes, "WRITES")))
+        return kUsage;
+    if (a.words.size() == 2 && a.words[1] != "varying" && a.words[1] != "steady" && a.words[1] != "off")
+        return usage("load takes CTL varying | steady | off | HOST READS WRITES");
+    return change([&](World& w) {
+        Controller* c = findController(w, static_cast<std::uint32_t>(ctl));
+        if (!c) return "no controller " + std::to_string(ctl);
+        if (a.words.size() == 2) return setStatisticsLoad(*c, clockNow(w), a.words[1]);
+        return setFixedLoad(*c, clockNow(w), static_cast<std::uint16_t>(host), static_cast<std::uint32_t>(reads),
+                            static_cast<std::uint32_t>(writes));
+    });
+}
+
 int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
     const CommandSpec commands[] = {
         {"init", {{"--preset", true}}, &Tool::init},
@@ -552,6 +576,7 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
         {"strict", {}, &Tool::strict},
         {"fibre-not-ready", {}, &Tool::fibreNotReady},
         {"set", {}, &Tool::set},
+        {"load", {}, &Tool::load},
     };
     for (const auto& c : commands) {
         if (command != c.name) continue;

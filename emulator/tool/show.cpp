@@ -7,6 +7,7 @@
 #include "model/longops.h"
 #include "tool/show_drives.h"
 #include "tool/show_settings.h"
+#include "tool/show_load.h"
 
 namespace rqdxemu {
 
@@ -64,6 +65,7 @@ void printController(std::FILE* out, std::size_t number, const Controller& c) {
                      e.vendor.c_str(), e.product.c_str(), e.slots.size());
     printModes(out, c);
     printSettings(out, c);
+    printLoad(out, c);
 }
 
 std::string eventSummary(const Event& e) {
