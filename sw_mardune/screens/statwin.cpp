@@ -93,6 +93,25 @@ const char* CStatWindow::ControllerName() const {
 
 const char* CStatWindow::SystemName() const { return pMachine != nullptr ? pMachine->GetName() : ""; }
 
+void CStatWindow::PrintShortFootLine() {
+    char text[160];
+    FormatBuffer(text, " Ctr: %s on %s,  Samples: %d,  Log: %s", ControllerName(), SystemName(), samples_,
+                 logging_ ? "ON" : "OFF");
+    PrintFootLine(0, text);
+}
+
+template <class OnKey, class Sample>
+void CStatWindow::SampleLoop(OnKey onKey, Sample sample) {
+    for (;;) {
+        for (int s = 0; s < sampleRate_; ++s)
+            if (WaitStep(onKey)) {
+                PostProcess();
+                return;
+            }
+        sample();
+    }
+}
+
 template <class OnKey>
 bool CStatWindow::WaitStep(OnKey onKey) {
     SleepStep();
@@ -365,14 +384,7 @@ void CDrvStatWin::TakeSample() {
 
 void CDrvStatWin::Process() {
     PreProcess();
-    for (;;) {
-        for (int s = 0; s < sampleRate_; ++s)
-            if (WaitStep([this](int key) { HandleKey(key); })) {
-                PostProcess();
-                return;
-            }
-        TakeSample();
-    }
+    SampleLoop([this](int key) { HandleKey(key); }, [this] { TakeSample(); });
 }
 
 void CDrvStatWin::UpdateFootLine() {
@@ -537,22 +549,10 @@ void CCacheStatWin::Process() {
         for (int i = 0; i < barCount_; ++i) bars_[i]->SetDataSource(controller_);
     }
     lastTime_ = barCount_ > 0 ? bars_[0]->GetTime() : 0;
-    for (;;) {
-        for (int s = 0; s < sampleRate_; ++s)
-            if (WaitStep([](int) {})) {
-                PostProcess();
-                return;
-            }
-        TakeSample();
-    }
+    SampleLoop([](int) {}, [this] { TakeSample(); });
 }
 
-void CCacheStatWin::UpdateFootLine() {
-    char text[160];
-    FormatBuffer(text, " Ctr: %s on %s,  Samples: %d,  Log: %s", ControllerName(), SystemName(), samples_,
-                 logging_ ? "ON" : "OFF");
-    PrintFootLine(0, text);
-}
+void CCacheStatWin::UpdateFootLine() { PrintShortFootLine(); }
 
 void CCacheStatWin::LogPrintHeader() {
     if (logFile_ == nullptr) return;
@@ -637,22 +637,10 @@ void CDriverStatWin::TakeSample() {
 void CDriverStatWin::Process() {
     PreProcess();
     lastLogged_ = MonotonicMillis();
-    for (;;) {
-        for (int s = 0; s < sampleRate_; ++s)
-            if (WaitStep([](int) {})) {
-                PostProcess();
-                return;
-            }
-        TakeSample();
-    }
+    SampleLoop([](int) {}, [this] { TakeSample(); });
 }
 
-void CDriverStatWin::UpdateFootLine() {
-    char text[160];
-    FormatBuffer(text, " Ctr: %s on %s,  Samples: %d,  Log: %s", ControllerName(), SystemName(), samples_,
-                 logging_ ? "ON" : "OFF");
-    PrintFootLine(0, text);
-}
+void CDriverStatWin::UpdateFootLine() { PrintShortFootLine(); }
 
 void CDriverStatWin::LogPrintHeader() {
     if (logFile_ == nullptr) return;

@@ -68,6 +68,12 @@ protected:
     // onKey. True when Escape was among them.
     template <class OnKey>
     bool WaitStep(OnKey onKey);
+    // The modal loop: sampleRate steps, then a sample, until a step in
+    // which Escape was read; then PostProcess.
+    template <class OnKey, class Sample>
+    void SampleLoop(OnKey onKey, Sample sample);
+    // The cache and driver windows' foot line.
+    void PrintShortFootLine();
     // The interval since the last logged sample, in the first bar's time.
     std::uint32_t LoggedInterval();
 
