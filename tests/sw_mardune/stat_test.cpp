@@ -24,6 +24,7 @@
 #include "stat.h"
 #include "statbar.h"
 #include "statlog.h"
+#include "statwin.h"
 
 namespace {
 
@@ -289,6 +290,125 @@ TEST_F(StatScreenTest, DirtyBarSharesTheUsedBuffers) {
     EXPECT_EQ(bar.GetValue(), 25);
     EXPECT_EQ(bar.GetCount(), 16u);
     EXPECT_EQ(bar.GetUsedBuffers(), 64u);
+}
+
+// ---- the drive window --------------------------------------------------------------
+
+// A drive window of a 25-line screen over a controller with the given number
+// of host drives (objects of their own, not read from a controller).
+class DriveWindowTest : public StatScreenTest {
+protected:
+    void Make(int hostDrives) {
+        ASSERT_EQ(controller.GetHostDrives().SetSize(hostDrives), 1);
+        win = std::make_unique<CDrvStatWin>(rect(0, 4, 80, 20), &kPlain, back.get());
+        win->SetUp(&controller, kStatHost, 20);
+        ASSERT_EQ(win->Show(), 1);
+        win->PaintIt();
+    }
+    void TearDown() override {
+        win.reset();
+        StatScreenTest::TearDown();
+    }
+    int TopOf(int bar) const { return win->GetBar(bar)->GetY(); }
+    bool Shown(int bar) const { return win->GetBar(bar)->IsShown() != 0; }
+    std::uint8_t Arrow(int row) const { return win->GetCell(1, row).ch; }
+
+    CController controller;
+    std::unique_ptr<CDrvStatWin> win;
+};
+
+TEST_F(DriveWindowTest, FourBarsFitAndTheArrowsFollowTheScrolling) {
+    Make(6);
+    EXPECT_EQ(win->GetBarCount(), 6);
+    EXPECT_EQ(win->GetVisibleRows(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(TopOf(i), 3 + 3 * i) << i;
+    EXPECT_FALSE(Shown(4));
+    EXPECT_EQ(Arrow(2), ' ');
+    EXPECT_EQ(Arrow(16), 25);
+    EXPECT_EQ(win->GetSumBar()->GetY(), 17);
+    EXPECT_EQ(win->GetTopAxis()->GetY(), 1);
+
+    const struct {
+        int key;
+        int first;
+        std::uint8_t up, down;
+    } steps[] = {
+        {kKeyDown, 1, 24, 25}, {kKeyDown, 2, 24, ' '}, {kKeyDown, 2, 24, ' '},  // no further than the last
+        {kKeyUp, 1, 24, 25},   {kKeyPageUp, 0, ' ', 25}, {kKeyPageUp, 0, ' ', 25},
+        {kKeyPageDown, 2, 24, ' '}, {kKeyPageDown, 2, 24, ' '}, {kKeyPageUp, 0, ' ', 25},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << s.key << " to " << s.first);
+        EXPECT_EQ(win->HandleKey(s.key), 0);
+        EXPECT_EQ(win->GetFirstVisible(), s.first);
+        EXPECT_EQ(Arrow(2), s.up);
+        EXPECT_EQ(Arrow(16), s.down);
+        for (int i = 0; i < 6; ++i) {
+            const bool visible = i >= s.first && i < s.first + 4;
+            EXPECT_EQ(Shown(i), visible) << "bar " << i;
+            if (visible) {
+                EXPECT_EQ(TopOf(i), 3 + 3 * (i - s.first)) << "bar " << i;
+            }
+        }
+    }
+    EXPECT_EQ(win->HandleKey(kKeyEscape), 1);
+}
+
+TEST_F(DriveWindowTest, TheScaleKeysStayWithinTheStepsTheyReach) {
+    Make(2);
+    const struct {
+        int key, step;
+    } steps[] = {{kKeyRight, 5}, {kKeyLeft, 4}, {kKeyLeft, 3}, {kKeyLeft, 2}, {kKeyLeft, 1}, {kKeyLeft, 0},
+                 {kKeyLeft, 0}};
+    for (const auto& s : steps) {
+        win->HandleKey(s.key);
+        EXPECT_EQ(win->GetTopAxis()->GetStep(), s.step);
+        EXPECT_EQ(static_cast<CDrvBar*>(win->GetBar(1))->GetStep(), s.step);
+        EXPECT_EQ(win->GetSumBar()->GetStep(), s.step);
+    }
+    for (int i = 0; i < 12; ++i) win->HandleKey(kKeyRight);
+    EXPECT_EQ(win->GetTopAxis()->GetStep(), 10);
+    EXPECT_EQ(ScaleStep, 10);
+    // A bar made now starts at the step last chosen.
+    const std::uint8_t colours[kStatBarColours] = {};
+    CHostBar fresh(rect(0, 0, 80, 3), &kPlain, colours, back.get());
+    EXPECT_EQ(fresh.GetStep(), 10);
+    // Each column of the 58-column bars stands for a fifth of the step's value.
+    EXPECT_EQ(fresh.GetBar1()->GetMax(), 50000 / 5 * 58);
+}
+
+TEST_F(DriveWindowTest, AtMost256DrivesGetABar) {
+    Make(300);
+    EXPECT_EQ(win->GetBarCount(), kMaxStatBars);
+    EXPECT_EQ(win->GetBar(kMaxStatBars), nullptr);
+}
+
+// ---- the log file question -------------------------------------------------------------
+
+TEST_F(StatScreenTest, TheLogFileNameTakesSixtyFourCharacters) {
+    CDriverStatWin w(rect(0, 4, 80, 20), &kPlain, back.get());
+    w.SetUp(nullptr, kStatDriver, 20);
+    const std::string name(64, 'n');
+    std::vector<int> keys = {kKeyClearField};
+    for (char ch : name) keys.push_back(ch);
+    keys.push_back(kKeyEnter);
+    Keys(keys);
+    w.SetLogging(1);
+    const char* chosen = w.GetFileName();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::string(chosen), name);
+    EXPECT_EQ(w.GetLogging(), 1);
+}
+
+TEST_F(StatScreenTest, AnEmptiedOrEscapedLogFileNameTurnsLoggingOff) {
+    for (const std::vector<int>& keys : {std::vector<int>{kKeyClearField, kKeyEnter}, std::vector<int>{kKeyEscape}}) {
+        CDriverStatWin w(rect(0, 4, 80, 20), &kPlain, back.get());
+        w.SetUp(nullptr, kStatDriver, 20);
+        w.SetLogging(1);
+        Keys(keys);
+        EXPECT_EQ(w.GetFileName(), nullptr);
+        EXPECT_EQ(w.GetLogging(), 0);
+    }
 }
 
 // ---- settings ------------------------------------------------------------------------
