@@ -152,8 +152,8 @@ bool AdrFixHostSize(CArrayDrive* array) {
     MBoxBusyOn(BusyBoxText(), 0);
     bool done = false;
     if (tag == kFixSetSize && host != nullptr) {
-        // The first host drive starts behind the reserved area: it gets what is left of the array.
-        done = host->SetSize(check.capacity - std::min(check.capacity, host->GetStart()), false);
+        // The host drive starts behind the reserved area: it gets what is left of the array.
+        done = host->SetSize(check.capacity - std::min(check.capacity, check.start), false);
         if (!done) failure = host->GetError();
     } else if (host != nullptr) {
         done = host->SplitOff(check.Free(), false, true, true);

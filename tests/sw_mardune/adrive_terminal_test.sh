@@ -106,6 +106,48 @@ else
     fail "the array drive list did not open" raid5
 fi
 
+# --- The warnings of the selection; a cluster of running nodes ----------------------
+warned=$(strict_preset unbuilt)
+start warned 80 25 "$warned" "$console"
+if open_advanced warned 0 a "Select Array Drive"; then
+    tm send-keys -t warned C-End Enter
+    expect_screen warned "Select Drives" "the drive selection"
+    # Drive 6 carries the controller's first host drive.
+    goto_line warned 6
+    tm send-keys -t warned Space
+    expect_screen warned "WARNING: This drive holds the first Host Drive of the controller" "the boot drive is asked about"
+    tm send-keys -t warned y
+    expect_screen warned "No information on partitions available," "its table cannot be read"
+    tm send-keys -t warned x
+    expect_screen warned "WARNING: This drive contains a valid partition table" "the partition warning"
+    tm send-keys -t warned n
+    expect_gone warned "valid partition table" "no"
+    expect_screen warned "  6   " "the drive's line"
+    expect_absent warned "M  6 " "leaves the drive unchosen"
+    tm send-keys -t warned Space
+    expect_screen warned "WARNING: This drive holds the first Host Drive" "asked again"
+    tm send-keys -t warned y
+    tm send-keys -t warned x
+    expect_screen warned "valid partition table" "the partition warning again"
+    tm send-keys -t warned y
+    expect_screen warned "M  6            ready" "yes to both: the drive is the master"
+    leave_and_quit warned
+else
+    fail "the array drive list did not open" warned
+fi
+
+cluster=$(strict_preset cluster)
+start cluster 80 25 "$cluster" "$console"
+if open_advanced cluster 0 a "Select Array Drive"; then
+    tm send-keys -t cluster C-End Enter
+    expect_screen cluster "Creation of new Host Drives is not allowed" "no creation among nodes"
+    tm send-keys -t cluster x
+    expect_gone cluster "Select Array Drive" "the list closes"
+    leave_and_quit cluster
+else
+    fail "the cluster's array drive list did not open" cluster
+fi
+
 # --- RAID-1 and RAID-10 --------------------------------------------------------------
 mirrored=$(strict_preset unbuilt)
 start mirror 80 25 "$mirrored" "$console"

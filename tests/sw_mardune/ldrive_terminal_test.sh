@@ -229,6 +229,25 @@ else
     fail "the degraded logical drive list did not open" degraded
 fi
 
+# --- A cluster of running nodes: no reload, no new drive --------------------------
+cluster=$(strict_preset cluster)
+start cluster 80 25 "$cluster" "$console"
+if open_advanced cluster 0 l "Select Logical Drive"; then
+    tm send-keys -t cluster F3
+    expect_screen cluster "More than one controller are running in this Cluster environment." "no reload among nodes"
+    tm send-keys -t cluster x
+    expect_gone cluster "More than one controller are running" "a key closes it"
+    expect_absent cluster "Do you really want to continue" "nothing is asked"
+    tm send-keys -t cluster C-End Enter
+    expect_screen cluster "Creation of new Host Drives is not allowed" "no creation among nodes"
+    tm send-keys -t cluster x
+    expect_gone cluster "Select Logical Drive" "the list closes"
+    expect_screen cluster "Advanced Setup" "back in the main menu"
+    leave_and_quit cluster
+else
+    fail "the cluster's logical drive list did not open" cluster
+fi
+
 # --- A refused maintenance mode changes nothing -----------------------------------
 refused=$(strict_preset default)
 emu "$refused" fault add --ioctl 0x4A00 --opcode 0x72 --status 0x0F >/dev/null
