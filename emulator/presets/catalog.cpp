@@ -28,8 +28,8 @@ constexpr PresetInfo kPresets[] = {
     {"building", "one controller of firmware 2.42: a RAID-5 array in its build, a mirror copying",
      buildBuildingPreset},
     {"unbuilt",
-     "one controller of firmware 2.36: six drives of one disk without host drives, a removable and a read-only "
-     "drive, a RAID-5 array whose host drive covers half of it, a free disk",
+     "one controller of firmware 2.36: six drives of one disk without host drives (one of the older disk format), "
+     "a removable and a read-only drive, a RAID-5 array whose host drive covers half of it, a free disk",
      buildUnbuiltPreset},
     {"crowded", "one controller of firmware 2.36 whose host drives take every drive number: none is free",
      buildCrowdedPreset},

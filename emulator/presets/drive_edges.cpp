@@ -1,6 +1,6 @@
 // Worlds for the drive screens' rarer roads. "unbuilt": logical drives not
-// built into anything yet, a removable and a read-only drive, and an array
-// whose host drive no longer covers it. "crowded": every drive number is
+// built into anything yet (one on a disk of the older format), a removable
+// and a read-only drive, and an array whose host drive no longer covers it. "crowded": every drive number is
 // taken, so no new drive can be made.
 #include "presets/builders.h"
 #include "presets/presets.h"
@@ -27,6 +27,8 @@ Controller unbuiltController() {
     addDisks(c, 1, kKestrel36, {0, 1, 2});
     addDiskDrives(c, 0, 0, {0, 1, 2});
     addDiskDrives(c, 3, 1, {0, 1, 2});
+    // The last of them on a disk of the controller's older format.
+    findDevice(c, {1, 2, 0})->oldFormat = true;
     // A drive of removable media and a read-only one, each with its host drive.
     addDisks(c, 0, kTallis73, {3, 4});
     addDiskDrive(c, kRemovable, {0, 3, 0});

@@ -131,6 +131,22 @@ if open_advanced warned 0 a "Select Array Drive"; then
     expect_screen warned "valid partition table" "the partition warning again"
     tm send-keys -t warned y
     expect_screen warned "M  6            ready" "yes to both: the drive is the master"
+    # Drive 5 lies on a disk of the older format, drive 6 does not.
+    goto_line warned 5
+    tm send-keys -t warned Space
+    expect_screen warned "You are selecting Drives with old and new disk drive format." "old and new formats do not mix"
+    tm send-keys -t warned x
+    expect_screen warned "   5            ready" "drive 5 stays unchosen"
+    # A mirror of a slave smaller than its master cannot be made.
+    goto_line warned 0
+    tm send-keys -t warned Space Enter
+    expect_screen warned "Choose Type" "the RAID levels"
+    tm send-keys -t warned 1
+    expect_screen warned "The capacity of at least" "the slave is too small"
+    tm send-keys -t warned x
+    expect_gone warned "The capacity of at least" "a key closes it"
+    expect_absent warned "Do you want to create a RAID 1 drive" "nothing more is asked"
+    expect_no_state "$warned" "mirror drive" "no mirror made"
     leave_and_quit warned
 else
     fail "the array drive list did not open" warned

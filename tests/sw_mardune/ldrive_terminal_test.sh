@@ -17,6 +17,15 @@ start ld 80 25 "$scsi" "$console" -partition
 if open_advanced ld 0 l "Select Logical Drive"; then
     expect_screen ld "   16           ready         RW         69464 MB  raid-0    Host   16" "the striped drive's line"
     expect_screen ld "F4: Drive Information, F3: Load All, F5: Identify Drive, F10: Refresh" "the list's footer"
+    # F4 on the chain: its two disks.
+    goto_line ld 14
+    tm send-keys -t ld F4
+    expect_screen ld "Physical Drive(s)" "the chain's disks"
+    expect_screen ld "  SCSI-C 2   0 i KESTREL KS1807LW         RW     17366 Drive 14" "its first disk"
+    expect_screen ld "  SCSI-C 3   0 i KESTREL KS3607LW         RW     34732 Drive 14" "its second disk"
+    tm send-keys -t ld Escape
+    expect_gone ld "Physical Drive(s)" "Escape closes it"
+    tm send-keys -t ld C-End
     # The list opens on the create line.
     tm send-keys -t ld Enter
     expect_screen ld "Select Physical Drive" "the free disks"
