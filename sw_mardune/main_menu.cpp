@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "my_menu.h"
 #include "screens/ctr.h"
+#include "screens/event.h"
 #include "stat.h"
 
 namespace {
@@ -31,7 +32,7 @@ const ScreenEntry kScreens[] = {
     {4, [](CController* c) { SetupArrayDrives(c); }},
     {5, nullptr},   // Save Information
     {7, [](CController* c) { ViewStatistics(c); }},  // statistics
-    {8, nullptr},   // events
+    {8, [](CController* c) { ViewEvents(c); }},
     {9, nullptr},   // hard disk information
     {10, nullptr},  // repair
 };

@@ -6,7 +6,7 @@ namespace {
 
 bool matches(const Fault& f, const FaultRequest& r) {
     if (f.ioctl != r.ioctl) return false;
-    if (f.matchOpcode && (!r.isCommand || f.opcode != r.opcode)) return false;
+    if (f.matchOpcode && (!r.hasOpcode || f.opcode != r.opcode)) return false;
     if (f.matchWord && (!r.isCommand || r.firstWord != f.word)) return false;
     return true;
 }

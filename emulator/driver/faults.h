@@ -12,12 +12,14 @@
 namespace rqdxemu {
 
 // What a fault is matched against: the request code and, for a controller
-// command, its opcode and the first u32 of its data (none when shorter).
+// command, its opcode and the first u32 of its data (none when shorter); for
+// an event request its code (walk, next, clear) as the opcode.
 struct FaultRequest {
     std::uint32_t ioctl = 0;
     bool isCommand = false;
     std::uint32_t opcode = 0;
     std::optional<std::uint32_t> firstWord;
+    bool hasOpcode = false;
 };
 
 // The first fault that matches the request and has no matches left to let

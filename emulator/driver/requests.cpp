@@ -89,8 +89,11 @@ int serveRequest(Request& r, unsigned long number) {
     } else {
         entry->describe(r.arg, r.trace);
         const bool isCommand = code == rqdx::kIoctlCommand;
-        const FaultRequest asked{code, isCommand, r.trace.opcode,
-                                 isCommand ? commandFirstWord(r.arg) : std::optional<std::uint32_t>()};
+        // An event request's code (walk, next, clear) stands in for an opcode.
+        const bool isEvent = code == rqdx::kIoctlEvent;
+        const FaultRequest asked{code, isCommand, isEvent ? r.trace.object : r.trace.opcode,
+                                 isCommand ? commandFirstWord(r.arg) : std::optional<std::uint32_t>(),
+                                 isCommand || isEvent};
         if (auto fault = takeFault(r.world, asked, r.dirty)) {
             if (fault->error != 0) {
                 error = fault->error;

@@ -49,7 +49,9 @@ const char kUsageText[] =
     "                               real time, or a manual clock at N seconds, or moved on by N\n"
     "  trace on | off | show | clear\n"
     "  inject event [--controller N] [--source S] [--index I] [--number E] [--severity V]\n"
-    "               [--application A] [--text TEXT] [--data HEX]\n"
+    "               [--application A] [--text TEXT] [--data HEX] [--repeat N]\n"
+    "                               --repeat: N distinct events (the text, or else the first\n"
+    "                               value, carries the event's number 1 to N)\n"
     "  fail-disk CTL CH TGT         the disk fails; the drive it belongs to loses it\n"
     "  pull CTL CH TGT              the disk is taken out; its drive keeps it as a missing member\n"
     "  plug CTL CH TGT [--capacity SECTORS] [--sector-size BYTES] [--vendor V] [--product P] [--serial S]\n"
@@ -60,6 +62,7 @@ const char kUsageText[] =
     "                               the controller's load: a repeating profile, its middle, idle, or\n"
     "                               a host drive's own reads and writes a second (0 0 idles it)\n"
     "  fault add --ioctl CODE [--opcode OP] [--word V] (--errno E | --status S) [--once] [--skip N]\n"
+    "                               --opcode: of a command, or the code of an event request (254 clear)\n"
     "                               --word: only commands whose data begins with the u32 V;\n"
     "                               --skip: let N matches through and fail only the next one\n"
     "  fault clear | fault list\n"
@@ -306,6 +309,19 @@ bool parseHexBytes(const std::string& text, std::vector<std::uint8_t>& out) {
     return true;
 }
 
+// Injected repeats are distinct events, so that each enters the log of its own rather than
+// counting up the one before: the k-th carries k in its text, or else in its first value.
+constexpr std::uint64_t kMaxRepeatedEvents = 100000;
+constexpr std::size_t kRepeatSuffixRoom = 8;  // " #100000"
+
+Event repeatedEvent(Event e, std::uint64_t k) {
+    if (!e.text.empty())
+        e.text += " #" + std::to_string(k);
+    else
+        putEventValue32(e, eventdata::kValues, static_cast<std::uint32_t>(k));
+    return e;
+}
+
 int Tool::inject(const Args& a) {
     if (a.words.size() != 1 || a.words[0] != "event") return usage("inject takes event");
     std::uint64_t controller = 0, source = kSourceController, index = kIndexControllerEvents, number = 0;
@@ -314,6 +330,9 @@ int Tool::inject(const Args& a) {
         !option(a, "--index", 0xFFFF, index) || !option(a, "--number", 0xFFFF, number) ||
         !option(a, "--severity", 0xFFFFFFFF, severity) || !option(a, "--application", 0xFF, application))
         return kUsage;
+    std::uint64_t repeat = 1;
+    if (!option(a, "--repeat", kMaxRepeatedEvents, repeat)) return kUsage;
+    if (repeat == 0) return usage("--repeat must be at least 1");
     Event e;
     const bool hasNumber = a.options.count("--number") > 0;
     if (auto it = a.options.find("--data"); it != a.options.end()) {
@@ -331,12 +350,19 @@ int Tool::inject(const Args& a) {
     e.source = static_cast<std::uint16_t>(source);
     e.index = static_cast<std::uint16_t>(index);
     e.application = static_cast<std::uint8_t>(application);
+    if (repeat > 1 && e.text.size() + kRepeatSuffixRoom >= kEventTextSize)
+        return usage("--text with --repeat takes at most " + std::to_string(kEventTextSize - 1 - kRepeatSuffixRoom) +
+                     " characters");
     std::string raised;
     const int result = change([&](World& w) {
-        raised = describeEvent(raiseEvent(w, e, clockNow(w)));
+        for (std::uint64_t k = 1; k <= repeat; ++k)
+            raised = describeEvent(raiseEvent(w, repeat > 1 ? repeatedEvent(e, k) : e, clockNow(w)));
         return std::string();
     });
-    if (result == kOk) std::printf("event raised: %s\n", raised.c_str());
+    if (result == kOk && repeat > 1)
+        std::printf("%" PRIu64 " events raised, the last: %s\n", repeat, raised.c_str());
+    else if (result == kOk)
+        std::printf("event raised: %s\n", raised.c_str());
     return result;
 }
 
@@ -461,8 +487,8 @@ int Tool::fault(const Args& a) {
     if (hasStatus && status == 0) return usage("--status must not be 0");
     if (hasStatus && ioctl != rqdx::kIoctlCommand)
         return usage("--status applies to controller commands (0x4A00) only");
-    if (a.options.count("--opcode") && ioctl != rqdx::kIoctlCommand)
-        return usage("--opcode applies to controller commands (0x4A00) only");
+    if (a.options.count("--opcode") && ioctl != rqdx::kIoctlCommand && ioctl != rqdx::kIoctlEvent)
+        return usage("--opcode applies to controller commands (0x4A00) and event requests (0x4A08, their code) only");
     if (a.options.count("--word") && ioctl != rqdx::kIoctlCommand)
         return usage("--word applies to controller commands (0x4A00) only");
     f.ioctl = static_cast<std::uint32_t>(ioctl);
@@ -557,7 +583,8 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
           {"--severity", true},
           {"--application", true},
           {"--text", true},
-          {"--data", true}},
+          {"--data", true},
+          {"--repeat", true}},
          &Tool::inject},
         {"fail-disk", {}, &Tool::failDiskCommand},
         {"plug",
