@@ -307,4 +307,26 @@ tm send-keys -t empty Escape
 expect_gone empty "Read  Hits:" "the cache window ends"
 leave empty
 
+# A world of free disks only: the host and logical drive entries are disabled.
+start wide 80 25 "$(preset wide)" "$console"
+open_statistics wide
+expect_colours wide "Host Drives" "30 44 1" "no host drives: disabled"
+expect_colours wide "Logical Drives" "30 44 1" "no logical drives: disabled"
+tm send-keys -t wide Enter
+expect_screen wide "Physical Drive Statistics" "the physical drives are the first entry that can be chosen"
+tm send-keys -t wide Escape
+expect_screen wide " View Statistics " "the window ends"
+leave wide
+
+# Firmware that knows only the combined answer, on the real clock.
+start legacy 80 25 "$(preset legacy)" "$console"
+open_statistics legacy
+tm send-keys -t legacy Enter
+expect_screen legacy "Host Drive Statistics" "the host drive window"
+wait_samples legacy 2
+[[ $(first_line legacy "Read:") != "Read:        0     0"* ]] || fail "the combined answer gives no rates" legacy
+tm send-keys -t legacy Escape
+expect_screen legacy " View Statistics " "the window ends"
+leave legacy
+
 terminal_done

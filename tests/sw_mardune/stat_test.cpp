@@ -411,6 +411,46 @@ TEST_F(StatScreenTest, AnEmptiedOrEscapedLogFileNameTurnsLoggingOff) {
     }
 }
 
+TEST_F(StatScreenTest, TheDriverWindowLogsARowPerSample) {
+    char pattern[] = "/tmp/statdrv.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/drvr.log";
+    {
+        CDriverStatWin w(rect(0, 4, 80, 20), &kPlain, back.get());
+        w.SetUp(nullptr, kStatDriver, 20);
+        w.SetLogging(1);
+        std::vector<int> keys = {kKeyClearField};
+        for (char ch : path) keys.push_back(ch);
+        keys.push_back(kKeyEnter);
+        Keys(keys);
+        w.PreProcess();
+        ASSERT_EQ(w.GetLogging(), 1);
+        w.TakeSample();
+        w.TakeSample();
+        w.PostProcess();
+        EXPECT_EQ(w.GetSamples(), 2);
+        EXPECT_EQ(w.GetCell(2, 3).ch, 'C');  // "Current io count:" drawn
+    }
+    std::ifstream in(path);
+    std::string line, text;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        text += line + "\n";
+        // The interval, then the six figures the header names.
+        std::istringstream fields(line);
+        long value = 0;
+        int count = 0;
+        while (fields >> value) ++count;
+        if (count == 7 && fields.eof()) ++rows;
+    }
+    EXPECT_EQ(text.rfind("Driver statistics\n\nController:  on \n", 0), 0u) << text;
+    EXPECT_NE(text.find(" Time [ms]    IO cur    IO max   Req Cur   Req max   SCG cur   SCG max\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(rows, 2) << text;
+    unlink(path.c_str());
+    rmdir(pattern);
+}
+
 // ---- settings ------------------------------------------------------------------------
 
 TEST(StatSampleRate, TypedTextInItsRange) {
