@@ -76,7 +76,7 @@ krxStatus krxGetDeviceInfo(std::uint8_t* record) {
     std::memcpy(record, answer, dv::kSize);
     if (withoutFlags(version)) {
         le::put32(record, dv::kFlags, 0);
-        le::put8(record, dv::kSecondPath, 0);
+        std::memset(record + dv::kSecondPath, 0, dv::kPortBOffset + 1 - dv::kSecondPath);
     }
     return krxSuccess;
 }

@@ -11,6 +11,7 @@
 #include "ldrive.h"
 #include "messages.h"
 #include "my_menu.h"
+#include "pdrive.h"
 #include "screens/ctr.h"
 #include "screens/event.h"
 #include "stat.h"
@@ -27,7 +28,7 @@ struct ScreenEntry {
 const ScreenEntry kScreens[] = {
     {0, nullptr},   // host drives
     {1, ConfigureController},
-    {2, nullptr},   // physical devices
+    {2, [](CController* c) { ConfigurePhysicalDrive(c); }},
     {3, [](CController* c) { SetupLogicalDrives(c); }},
     {4, [](CController* c) { SetupArrayDrives(c); }},
     {5, nullptr},   // Save Information

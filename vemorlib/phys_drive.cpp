@@ -145,6 +145,22 @@ void CPhysDrive::SetEnclosureBlock(const std::uint8_t* block53) {
 std::uint32_t CPhysDrive::GetOwnerController() const { return le::get32(owner_.data(), kOwnerController); }
 std::uint32_t CPhysDrive::GetOwnerSelf() const { return le::get32(owner_.data(), kOwnerSelf); }
 
+std::uint16_t CPhysDrive::GetLogicalDrive() const {
+    return static_cast<std::uint16_t>(le::get32(info_.data(), rqdx::deviceinfo::kLogicalDrive));
+}
+std::uint32_t CPhysDrive::GetCapacity() const { return le::get32(info_.data(), rqdx::deviceinfo::kCapacity); }
+std::uint16_t CPhysDrive::GetSectorSize() const { return le::get16(info_.data(), rqdx::deviceinfo::kSectorSize); }
+std::uint32_t CPhysDrive::GetTransferRate() const { return le::get32(info_.data(), rqdx::deviceinfo::kTransferRate); }
+std::uint32_t CPhysDrive::GetDeviceFlags() const { return le::get32(info_.data(), rqdx::deviceinfo::kFlags); }
+std::uint32_t CPhysDrive::GetLastStatus() const { return le::get32(info_.data(), rqdx::deviceinfo::kLastStatus); }
+std::uint16_t CPhysDrive::GetFrameSize() const { return le::get16(info_.data(), rqdx::deviceinfo::kFrameSize); }
+std::uint32_t CPhysDrive::GetWorldWideNameHigh() const {
+    return le::get32(info_.data(), rqdx::deviceinfo::kWorldWideName);
+}
+std::uint32_t CPhysDrive::GetWorldWideNameLow() const {
+    return le::get32(info_.data(), rqdx::deviceinfo::kWorldWideName + 4);
+}
+
 // ---- statistics -----------------------------------------------------------
 
 void CPhysDrive::SetSample(int i, const std::uint32_t* sample) {

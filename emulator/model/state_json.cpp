@@ -74,10 +74,12 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ErrorCounters, mediaErrors, othe
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TransferSettings, set, flags, synchronous, disconnect, taggedQueues,
                                                 cacheBits, rate, deviceFlags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SurfaceCheck, running, percent, result, second)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FibrePorts, dualPorted, portA, portB, portBOffset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, target, lun, type, vendor, product, revision, serial,
                                                 capacity, sectorSize, state, owner, oldFormat, locked, errors, io,
                                                 initialized, removable, writeProtected, transfer, surfaceCheck,
-                                                grownDefects, primaryDefects, identifyUntil, deviceByte, lastStatus)
+                                                grownDefects, primaryDefects, identifyUntil, deviceByte, lastStatus,
+                                                fragment, supportsSettings, ports)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, address, word, ownId, targets, flag,
                                                 faultBus, devices)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeviceRef, channel, target, lun)
@@ -90,7 +92,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArrayDrive, number, raidLevel, s
                                                 expandHostDrive)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MirrorDrive, number, state, components, capacity, name, poolAccess)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned, privateLocal,
-                                                configuredElsewhere, attributes, io)
+                                                configuredElsewhere, attributes, io, ownerSerial, mountedElsewhere)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnclosureSlot, target, used, device)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FaultBusEntry, enclosure, channel, target, slot)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Enclosure, kind, channel, target, vendor, product, revision, slots, fans,

@@ -82,6 +82,22 @@ struct SurfaceCheck {
 };
 inline constexpr std::uint32_t kSurfaceCheckStopped = 0x400;
 
+// The two ports of a Fibre Channel disk with a second path: port A on the
+// loop the disk is listed on, port B on the loop portBOffset channels after
+// the controller's first Fibre Channel channel.
+struct FibrePorts {
+    bool dualPorted = false;
+    bool portA = true;
+    bool portB = true;
+    std::uint8_t portBOffset = 1;
+};
+
+// The device flags word: bit 0 reserved for the raw service, bit 1 write
+// cache fixed, bits 2 and 3 both set: domain validation on.
+inline constexpr std::uint32_t kDeviceRawService = 0x01;
+inline constexpr std::uint32_t kDeviceWriteCacheFixed = 0x02;
+inline constexpr std::uint32_t kDeviceDomainValidation = 0x0C;
+
 struct PhysicalDevice {
     std::uint8_t target = 0;
     std::uint8_t lun = 0;
@@ -108,6 +124,9 @@ struct PhysicalDevice {
     std::int64_t identifyUntil = 0;    // clock seconds until which the disk shows itself
     std::uint8_t deviceByte = 0;       // the byte of the last opcode 0x20000012
     std::uint32_t lastStatus = 0;      // status of the disk's last failed command, 0 none
+    bool fragment = false;             // holds a fragment of a drive no longer configured
+    bool supportsSettings = true;      // read cache, write cache and tagged queues can be set
+    FibrePorts ports;
 };
 
 // ---- channels ----------------------------------------------------------
@@ -214,6 +233,11 @@ struct HostDrive {
     bool configuredElsewhere = false;  // another cluster node holds the drive's configuration access
     std::uint8_t attributes = 0;  // bit 0 write-back cache off, bit 1 write protected, bit 2 no transaction tracking
     IoCounters io;
+    // A private drive of another controller whose disks sit on this one:
+    // that controller's serial number (0: this controller owns the drive),
+    // and whether the drive is mounted there now.
+    std::uint32_t ownerSerial = 0;
+    bool mountedElsewhere = false;
 };
 
 // ---- enclosures, battery, flash, settings ------------------------------

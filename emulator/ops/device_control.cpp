@@ -80,6 +80,16 @@ bool needs(CommandContext& ctx, std::size_t length) {
     return false;
 }
 
+// Caches switched on as the set request names them (0x10 read, 0x04
+// write) read back also in the bits the device information reports them in
+// (bit 5 read, bit 3 write).
+std::uint8_t readBackCacheBits(std::uint8_t sent) {
+    std::uint8_t bits = sent;
+    if (sent & 0x10) bits |= 0x20;
+    if (sent & 0x04) bits |= 0x08;
+    return bits;
+}
+
 // Older layouts carry no transfer parameters: the request then only puts
 // the controller's format on the disk.
 void setParameters(CommandContext& ctx) {
@@ -95,7 +105,7 @@ void setParameters(CommandContext& ctx) {
         t.synchronous = p[r::kSynchronous] != 0;
         t.disconnect = p[r::kDisconnect] != 0;
         t.taggedQueues = p[r::kTaggedQueues] != 0;
-        t.cacheBits = p[r::kCacheBits];
+        t.cacheBits = readBackCacheBits(p[r::kCacheBits]);
         t.rate = le::get32(p, r::kTransferRate);
         t.deviceFlags = le::get32(p, r::kFlags);
         if (p[r::kFormat] == r::kFormatOld) d->oldFormat = true;
@@ -110,7 +120,10 @@ void deinitialize(CommandContext& ctx) {
     if (!d) return;
     if (d->owner != kNoDrive) return ctx.setStatus(kStatusInvalidRequest);
     d->initialized = false;
+    // What the device is (raw-service reservation, fixed write cache) outlives its settings.
+    const std::uint32_t fixed = d->transfer.deviceFlags & (kDeviceRawService | kDeviceWriteCacheFixed);
     d->transfer = TransferSettings{};
+    d->transfer.deviceFlags = fixed;
     ctx.markDirty();
 }
 

@@ -39,9 +39,12 @@ void deviceOwner(CommandContext& ctx) {
     const bool isPrivate = h && h->privateLocal;
     p[kPrivate] = isPrivate;
     p[kFlag] = 0;
-    p[kElsewhere] = isPrivate && h->clusterOwned;
-    // Another node's identity is not known here: a drive held elsewhere names no owner.
-    le::put32(p, kOwner, isPrivate && !h->clusterOwned ? c.serialNumber : 0);
+    p[kElsewhere] = isPrivate && (h->clusterOwned || h->mountedElsewhere);
+    // A drive of another controller names that controller; another cluster
+    // node's identity is not known here, so a drive held there names no owner.
+    std::uint32_t owner = 0;
+    if (isPrivate) owner = h->ownerSerial != 0 ? h->ownerSerial : h->clusterOwned ? 0 : c.serialNumber;
+    le::put32(p, kOwner, owner);
     le::put32(p, kSelf, c.serialNumber);
 }
 

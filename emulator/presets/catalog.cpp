@@ -50,6 +50,12 @@ constexpr PresetInfo kPresets[] = {
      buildDisksPreset},
     {"busy", "two controllers of firmware 2.42 on a manual clock: drives of every kind under load; an enclosure only",
      buildBusyPreset},
+    {"devices",
+     "two controllers of firmware 2.38 with a device of every kind: SCSI channels of six speed classes with disks "
+     "clean, with defects, uninitialised, removable, old format, not ready, write-protected, of fixed write cache, "
+     "without settings, with domain validation, in a drive, a fragment, of another controller's private drives, "
+     "tapes and a SAF-TE processor; two Fibre Channel loops with a dual-ported disk, and SATA",
+     buildDevicesPreset},
 };
 }  // namespace
 

@@ -39,5 +39,6 @@ World buildDegradedPreset();
 World buildFibrePreset();
 World buildDisksPreset();
 World buildBusyPreset();
+World buildDevicesPreset();
 
 }  // namespace rqdxemu

@@ -69,6 +69,8 @@ Record encode(const Channel& ch, const PhysicalDevice& d) {
     le::put8(p, r::kType, d.type);
     if (d.removable) le::put8(p, r::kRemovable, d.locked ? kRemovable : kRemovable | kMediumUnlocked);
     le::put8(p, r::kWriteProtected, d.writeProtected ? 1 : 0);
+    le::put8(p, r::kFragment, disk && d.fragment ? 1 : 0);
+    le::put8(p, r::kSupportsSettings, disk && d.supportsSettings ? 1 : 0);
     if (d.transfer.set) {
         le::put8(p, r::kTransferFlags, d.transfer.flags);
         le::put8(p, r::kSynchronous, d.transfer.synchronous);
@@ -91,6 +93,12 @@ Record encode(const Channel& ch, const PhysicalDevice& d) {
     le::put8(p, r::kLun, d.lun);
     if (ch.type == kChannelFibre) {
         le::put8(p, r::kFibre, 1);
+        if (d.ports.dualPorted) {
+            le::put8(p, r::kSecondPath, 1);
+            le::put8(p, r::kPortA, d.ports.portA ? 1 : 0);
+            le::put8(p, r::kPortB, d.ports.portB ? 1 : 0);
+            le::put8(p, r::kPortBOffset, d.ports.portBOffset);
+        }
         le::put16(p, r::kFrameSize, kFrameSize);
         const std::uint64_t name = worldWideName(d);
         le::put32(p, r::kWorldWideName, static_cast<std::uint32_t>(name >> 32));

@@ -115,6 +115,56 @@ std::string clusterText(const HostDrive& h) {
     return h.configuredElsewhere ? "cluster drive, configured by another node" : "cluster drive, other nodes use it";
 }
 
+// The transfer settings as the device reports them: negotiated by its
+// channel until the operator gave it settings of its own.
+std::string transferText(const TransferSettings& t) {
+    if (!t.set) return "transfer negotiated";
+    std::string text = format("rate %u, flags 0x%02X", t.rate, t.flags);
+    const std::pair<bool, const char*> parts[] = {
+        {t.synchronous != 0, "synchronous"},
+        {t.disconnect != 0, "disconnect"},
+        {t.taggedQueues != 0, "tagged queues"},
+        {(t.cacheBits & 0x21) != 0, "read cache"},
+        {(t.cacheBits & 0x09) != 0, "write cache"},
+    };
+    for (const auto& [on, what] : parts)
+        if (on) text += std::string(", ") + what;
+    return text;
+}
+
+std::string deviceFlagsText(std::uint32_t flags) {
+    std::string text = format("device flags 0x%X", flags);
+    if (flags & kDeviceRawService) text += ", raw service";
+    if (flags & kDeviceWriteCacheFixed) text += ", write cache fixed";
+    if ((flags & kDeviceDomainValidation) == kDeviceDomainValidation) text += ", domain validation";
+    return text;
+}
+
+std::string surfaceCheckText(const SurfaceCheck& s) {
+    if (s.running) return format("surface check running %u%%", s.percent);
+    if (s.percent == 0) return "surface check never run";
+    if (s.result == kSurfaceCheckStopped) return "surface check stopped";
+    if (s.result == 0) return "surface check clean";
+    return format("surface check found errors (0x%X)", s.result);
+}
+
+// The second line of a device: its format, lock, write protection,
+// transfer settings, device flags and surface check.
+std::string deviceDetails(const PhysicalDevice& d) {
+    std::string text = d.type != kDeviceTypeDisk ? "no format"
+                       : !d.initialized         ? "uninitialised"
+                                                : format("format %u", d.oldFormat ? 1u : 2u);
+    text += d.removable ? (d.locked ? ", locked" : ", unlocked") : ", fixed";
+    text += d.writeProtected ? ", write-protected" : ", writable";
+    if (d.fragment) text += ", fragment";
+    if (!d.supportsSettings) text += ", no settings support";
+    if (d.ports.dualPorted)
+        text += format(", ports A %s B %s (offset %u)", d.ports.portA ? "up" : "down", d.ports.portB ? "up" : "down",
+                       d.ports.portBOffset);
+    return text + "; " + transferText(d.transfer) + "; " + deviceFlagsText(d.transfer.deviceFlags) + "; " +
+           surfaceCheckText(d.surfaceCheck);
+}
+
 }  // namespace
 
 std::string numberList(const std::vector<std::uint16_t>& numbers) {
@@ -133,6 +183,7 @@ void printDevices(std::FILE* out, const Channel& ch) {
             if (const std::string kind = diskKind(d); !kind.empty()) line += ", " + kind;
         }
         std::fprintf(out, "%s\n", line.c_str());
+        std::fprintf(out, "        %s\n", deviceDetails(d).c_str());
     }
 }
 

@@ -57,6 +57,15 @@ public:
                                                    10000, 11400, 13400, 16000, 20000, 40000, 80000};
     static constexpr std::uint8_t kSyncRateUnknown = 255;
 
+    static constexpr std::uint16_t kNoLogicalDrive = 0xFFFF;
+    // The removable-media byte.
+    static constexpr std::uint8_t kRemovableMedia = 0x01;
+    static constexpr std::uint8_t kMediumUnlocked = 0x04;
+    // The device flags word.
+    static constexpr std::uint32_t kFlagRawService = 0x01;
+    static constexpr std::uint32_t kFlagWriteCacheFixed = 0x02;
+    static constexpr std::uint32_t kFlagsDomainValidation = 0x0C;  // both bits: on
+
     // The ownership block (opcode 0x10010007).
     static constexpr std::size_t kOwnerPrivate = 4;     // u8, the disk belongs to a private host drive
     static constexpr std::size_t kOwnerFlag = 5;        // u8
@@ -147,6 +156,36 @@ public:
     const std::uint8_t* GetInfo() const { return info_.data(); }
     std::uint8_t GetDeviceType() const { return info_[rqdx::deviceinfo::kType]; }
     bool IsReady() const { return info_[rqdx::deviceinfo::kReady] != 0; }
+    // The initialised byte as the device reports it (1 for the controller's format).
+    std::uint8_t GetInitialized() const { return info_[rqdx::deviceinfo::kInitialized]; }
+    bool IsInitialized() const { return GetInitialized() != 0; }
+    bool IsWriteProtected() const { return info_[rqdx::deviceinfo::kWriteProtected] != 0; }
+    bool IsRemovable() const { return (info_[rqdx::deviceinfo::kRemovable] & kRemovableMedia) != 0; }
+    bool IsMediumUnlocked() const { return (info_[rqdx::deviceinfo::kRemovable] & kMediumUnlocked) != 0; }
+    bool IsFragment() const { return info_[rqdx::deviceinfo::kFragment] != 0; }
+    // The logical drive the disk belongs to; kNoLogicalDrive none.
+    std::uint16_t GetLogicalDrive() const;
+    std::uint32_t GetCapacity() const;
+    std::uint16_t GetSectorSize() const;
+    std::uint8_t GetTransferFlags() const { return info_[rqdx::deviceinfo::kTransferFlags]; }
+    bool SupportsSettings() const { return info_[rqdx::deviceinfo::kSupportsSettings] != 0; }
+    std::uint8_t GetSynchronous() const { return info_[rqdx::deviceinfo::kSynchronous]; }
+    std::uint8_t GetDisconnect() const { return info_[rqdx::deviceinfo::kDisconnect]; }
+    std::uint8_t GetTaggedQueues() const { return info_[rqdx::deviceinfo::kTaggedQueues]; }
+    std::uint8_t GetCacheBits() const { return info_[rqdx::deviceinfo::kCacheBits]; }
+    std::uint32_t GetTransferRate() const;
+    std::uint32_t GetDeviceFlags() const;
+    std::uint8_t GetFormat() const { return info_[rqdx::deviceinfo::kFormat]; }
+    std::uint32_t GetLastStatus() const;
+    // Fibre Channel: the ports of a disk with a second path, and the loop data.
+    bool HasPortInfo() const { return info_[rqdx::deviceinfo::kSecondPath] != 0; }
+    bool IsPortAAvailable() const { return info_[rqdx::deviceinfo::kPortA] != 0; }
+    bool IsPortBAvailable() const { return info_[rqdx::deviceinfo::kPortB] != 0; }
+    std::uint8_t GetPortBOffset() const { return info_[rqdx::deviceinfo::kPortBOffset]; }
+    bool HasFibreData() const { return info_[rqdx::deviceinfo::kFibre] != 0; }
+    std::uint16_t GetFrameSize() const;
+    std::uint32_t GetWorldWideNameHigh() const;
+    std::uint32_t GetWorldWideNameLow() const;
     const std::uint8_t* GetEnclosureBlock() const { return block_.data(); }
     void SetEnclosureBlock(const std::uint8_t* block53);
     std::uint32_t GetEnclosureLink() const { return enclosureLink_; }

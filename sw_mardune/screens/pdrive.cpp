@@ -27,8 +27,7 @@ void AppendCoordinates(const CController& c, const CPhysDrive& d, char* line, st
         return;
     }
     AppendFormat(line, size, "%-6s %-3d %d   ", c.GetChannel(channel).name, d.GetTargetId(), d.GetLun());
-    const std::uint8_t* info = d.GetInfo();
-    if (c.IsFibreChannel(channel) && d.GetDeviceType() != di::kTypeIoProcessor && info[di::kFibre] != 0)
+    if (c.IsFibreChannel(channel) && d.GetDeviceType() != di::kTypeIoProcessor && d.HasPortInfo())
         line[kFibreMark] = '*';
 }
 
@@ -55,7 +54,10 @@ const char* BuildPdriveString(const CController* controller, const CPhysDrive* d
         AppendFormat(line, sizeof line, " %7ld ", static_cast<long>(le::get32(info, di::kCapacity) >> 11));
         if (info[di::kInitialized] != 0 && coordinates >= 2) line[coordinates - 2] = 'i';
         const std::uint16_t drive = static_cast<std::uint16_t>(le::get32(info, di::kLogicalDrive));
-        if (drive != kNoDrive) AppendFormat(line, sizeof line, "Drive %ld", static_cast<long>(drive));
+        if (drive != kNoDrive)
+            AppendFormat(line, sizeof line, "Drive %ld", static_cast<long>(drive));
+        else if (device->IsFragment())
+            AppendFormat(line, sizeof line, "Fragment");
     }
     return FormatScratch("%s", line);
 }

@@ -32,6 +32,7 @@ inline constexpr std::size_t kInitialized = 47;   // u8, non-zero: initialised (
 inline constexpr std::size_t kType = 48;          // u8: kTypeDisk, kTypeProcessor, kTypeIoProcessor
 inline constexpr std::size_t kRemovable = 49;     // u8: bit 0 removable, bit 2 medium unlocked
 inline constexpr std::size_t kWriteProtected = 50;  // u8
+inline constexpr std::size_t kFragment = 51;        // u8, non-zero: the disk holds a fragment of a drive
 // The newest layouts only, from here on.
 inline constexpr std::size_t kTransferFlags = 52;  // u8: bit 4 wide, bit 5 DT; 0: no transfer settings
 inline constexpr std::size_t kSynchronous = 53;    // u8, 0 or 1
@@ -40,13 +41,17 @@ inline constexpr std::size_t kTaggedQueues = 55;   // u8, 0 or 1
 inline constexpr std::size_t kCacheBits = 56;      // u8
 inline constexpr std::size_t kTargetId = 57;       // u8
 inline constexpr std::size_t kLun = 58;            // u8
+inline constexpr std::size_t kSupportsSettings = 59;  // u8, non-zero: read cache, write cache and tagged queues can be set
 inline constexpr std::size_t kLastStatus = 60;     // u32
 inline constexpr std::size_t kCheckResult = 64;    // u32, surface check result word
 inline constexpr std::size_t kCheckSecond = 68;    // u32
 inline constexpr std::size_t kCheckPercent = 72;   // u8
 inline constexpr std::size_t kCheckState = 73;     // u8, kCheckRunning while it runs
 inline constexpr std::size_t kFlags = 76;          // u32, device flags word
-inline constexpr std::size_t kSecondPath = 80;     // u8
+inline constexpr std::size_t kSecondPath = 80;     // u8, non-zero: port information present (a second path)
+inline constexpr std::size_t kPortA = 81;          // u8, non-zero: port A available
+inline constexpr std::size_t kPortB = 82;          // u8, non-zero: port B available
+inline constexpr std::size_t kPortBOffset = 83;    // u8, port B's channel counted from the first Fibre Channel channel
 inline constexpr std::size_t kFibre = 88;          // u8, non-zero: fibre-channel information follows
 inline constexpr std::size_t kFrameSize = 90;      // u16
 inline constexpr std::size_t kWorldWideName = 92;  // two u32, at 92 and 96
@@ -108,5 +113,8 @@ inline constexpr std::size_t kParamsSize = kParamsHead + kSize;
 static_assert(kSmartStatus + 4 == kSize);
 static_assert(kWriteProtected < v262::kSize);
 static_assert(kCheckState + 1 <= kFlags);
+static_assert(kFragment < v263::kSize && kFragment + 1 == kTransferFlags);
+static_assert(kLun + 1 == kSupportsSettings && kSupportsSettings + 1 == kLastStatus);
+static_assert(kPortBOffset < kFibre);
 
 }  // namespace rqdx::deviceinfo
