@@ -361,7 +361,7 @@ std::vector<Row> rows() {
                       [answer](const std::uint8_t* b) {
                           Bytes expected = answer;
                           std::fill_n(expected.begin() + 76, 4, 0);
-                          expected[80] = 0;
+                          std::fill_n(expected.begin() + 80, 4, 0);  // the second path and its ports
                           EXPECT_EQ(Bytes(b, b + 120), expected);
                       }),
         deviceInfoRow("krxGetDeviceInfo version 262", 262,

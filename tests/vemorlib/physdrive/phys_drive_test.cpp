@@ -193,7 +193,7 @@ TEST_F(PhysDrive, ParametersReachTheDisk) {
     EXPECT_TRUE(disk.transfer.set);
     EXPECT_EQ(disk.transfer.flags, 0x30);
     EXPECT_EQ(disk.transfer.disconnect, 0);
-    EXPECT_EQ(disk.transfer.cacheBits, 21);
+    EXPECT_EQ(disk.transfer.cacheBits, 21 | 0x20 | 0x08) << "the caches switched on read back in bits 5 and 3 too";
     EXPECT_EQ(disk.transfer.rate, 20000u);
     EXPECT_EQ(disk.transfer.deviceFlags, 0x11u);
     EXPECT_FALSE(disk.oldFormat) << "format 0 goes out as the current format";
