@@ -97,6 +97,11 @@ expect_absent host "GB/s" "step 11 is not reached by keys"
 tm send-keys -t host Left Left Left Left Left Left Left Left Left Left
 expect_screen host " 0   20   40" "back at step 0"
 expect_screen host "█" "the bars fill with full blocks"
+# Half the middle load on host drive 0: its bar falls back behind its peak.
+emu "$state" load 0 0 6 3
+emu "$state" clock advance 2
+expect_screen host "Read:       49     6 ████████████▒" "12 full cells of 49 KB/s, then the peak in medium shade"
+[[ $(first_line host "Read:") =~ ^Read:\ +49\ +6\ (█){12}(▒)+\ *$ ]] || fail "the bar ends with its peak: $(first_line host "Read:")" host
 
 # Scrolling: four of six host drives fit; the arrows follow.
 [[ $(line_of host 21) == " ↓"* ]] || fail "the down arrow at the last bar row" host
