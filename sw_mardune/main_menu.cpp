@@ -13,6 +13,7 @@
 #include "my_menu.h"
 #include "pdrive.h"
 #include "screens/ctr.h"
+#include "screens/diskinfo.h"
 #include "screens/event.h"
 #include "stat.h"
 
@@ -34,7 +35,7 @@ const ScreenEntry kScreens[] = {
     {5, nullptr},   // Save Information
     {7, [](CController* c) { ViewStatistics(c); }},  // statistics
     {8, [](CController* c) { ViewEvents(c); }},
-    {9, nullptr},   // hard disk information
+    {9, [](CController* c) { ViewDiskInfo(c); }},
     {10, nullptr},  // repair
 };
 

@@ -335,8 +335,8 @@ const TagMenuDef MenuExpand = {10, 3, kSetMenu, " Expand ", nullptr, {
     {"&Add hard disk to array", 2},
     kEnd}};
 
-// The detail page of one hard disk.
-const RollMenuDef MenuViewDisk = {10, 3, kSetInformation, 0, 50, -1,
+// The detail page of one hard disk; the screen shows at most Height - 7 of its lines.
+const RollMenuDef MenuViewDisk = {14, 4, kSetInformation, 0, 52, -1,
     " Hard disk Information ", nullptr, nullptr, {
     "%s",
     nullptr}};

@@ -79,7 +79,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicalDevice, target, lun, typ
                                                 capacity, sectorSize, state, owner, oldFormat, locked, errors, io,
                                                 initialized, removable, writeProtected, transfer, surfaceCheck,
                                                 grownDefects, primaryDefects, identifyUntil, deviceByte, lastStatus,
-                                                fragment, supportsSettings, ports)
+                                                fragment, supportsSettings, ports, smartStatus)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Channel, number, type, busType, address, word, ownId, targets, flag,
                                                 faultBus, devices)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeviceRef, channel, target, lun)

@@ -98,6 +98,8 @@ inline constexpr std::uint32_t kDeviceRawService = 0x01;
 inline constexpr std::uint32_t kDeviceWriteCacheFixed = 0x02;
 inline constexpr std::uint32_t kDeviceDomainValidation = 0x0C;
 
+inline constexpr std::int32_t kSmartUnknown = -1;
+
 struct PhysicalDevice {
     std::uint8_t target = 0;
     std::uint8_t lun = 0;
@@ -126,6 +128,7 @@ struct PhysicalDevice {
     std::uint32_t lastStatus = 0;      // status of the disk's last failed command, 0 none
     bool fragment = false;             // holds a fragment of a drive no longer configured
     bool supportsSettings = true;      // read cache, write cache and tagged queues can be set
+    std::int32_t smartStatus = 0;      // the disk's S.M.A.R.T. state: kSmartUnknown, 0 good, else exceptions
     FibrePorts ports;
 };
 

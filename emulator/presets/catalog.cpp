@@ -48,6 +48,10 @@ constexpr PresetInfo kPresets[] = {
      "one controller of firmware 2.36 with free disks of every kind: uninitialised, old format, write-protected, "
      "520-byte sectors, not ready",
      buildDisksPreset},
+    {"diskinfo",
+     "two controllers of firmware 2.42: disks of every S.M.A.R.T. state, last status, errors, defects and transfer "
+     "setting, a SATA disk, a Fibre Channel disk on two paths; the second controller without disks",
+     buildDiskInfoPreset},
     {"busy", "two controllers of firmware 2.42 on a manual clock: drives of every kind under load; an enclosure only",
      buildBusyPreset},
     {"devices",

@@ -38,6 +38,7 @@ World buildClusterPreset();
 World buildDegradedPreset();
 World buildFibrePreset();
 World buildDisksPreset();
+World buildDiskInfoPreset();
 World buildBusyPreset();
 World buildDevicesPreset();
 

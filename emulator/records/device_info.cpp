@@ -106,7 +106,7 @@ Record encode(const Channel& ch, const PhysicalDevice& d) {
     }
     if (disk && d.initialized) le::put8(p, r::kFormat, d.oldFormat ? r::kFormatOld : r::kFormatCurrent);
     le::put32(p, r::kTotalCapacity, static_cast<std::uint32_t>(std::min<std::uint64_t>(d.capacity, 0xFFFFFFFFu)));
-    le::put32(p, r::kSmartStatus, disk ? 0 : 0xFFFFFFFFu);
+    le::put32(p, r::kSmartStatus, static_cast<std::uint32_t>(disk ? d.smartStatus : kSmartUnknown));
     return b;
 }
 

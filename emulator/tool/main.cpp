@@ -28,6 +28,7 @@
 #include "presets/presets.h"
 #include "store/state_store.h"
 #include "tool/controller_settings.h"
+#include "tool/disk_settings.h"
 #include "tool/numbers.h"
 #include "tool/show.h"
 
@@ -54,8 +55,12 @@ const char kUsageText[] =
     "                               value, carries the event's number 1 to N)\n"
     "  fail-disk CTL CH TGT         the disk fails; the drive it belongs to loses it\n"
     "  pull CTL CH TGT              the disk is taken out; its drive keeps it as a missing member\n"
-    "  plug CTL CH TGT [--capacity SECTORS] [--sector-size BYTES] [--vendor V] [--product P] [--serial S]\n"
-    "                               a disk is put in at a free target or in place of a failed disk\n"
+    "  plug CTL CH TGT [--capacity SECTORS] [--sector-size BYTES] [--vendor V] [--product P] [--serial S] [--now]\n"
+    "                               a disk is put in at a free target or in place of a failed disk;\n"
+    "                               with --now the controller sees it at once, else at its next scan\n"
+    "  disk CTL CH TGT [--smart N] [--last-status X] [--retries N] [--reassigns N] [--grown N] [--primary N]\n"
+    "                               what the disk reports: S.M.A.R.T. state (-1 unknown, 0 good, else\n"
+    "                               exceptions), last status, retries, reassigned blocks, defect counts\n"
     "  strict CTL on | off          refuse drive changes while no maintenance lock is held\n"
     "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
     "  load CTL varying | steady | off | HOST READS WRITES\n"
@@ -129,6 +134,7 @@ private:
     int failDiskCommand(const Args& a);
     int plug(const Args& a);
     int pull(const Args& a);
+    int disk(const Args& a);
     // Runs a disk change and, when it was made, says what it did to the disk and its drive.
     int diskChange(std::uint16_t ctl, DeviceRef disk, const std::string& done,
                    const std::function<std::string(World&)>& fn);
@@ -444,15 +450,31 @@ int Tool::plug(const Args& a) {
     d.revision = "A10";
     if (d.vendor.size() > 8 || d.product.size() > 16 || d.serial.size() > 20)
         return usage("--vendor takes at most 8, --product 16 and --serial 20 characters");
+    const bool now = a.options.count("--now") > 0;
     // A failed disk at the target is taken out first; the message, read after the change, says so.
     std::string done;
     return diskChange(ctl, DeviceRef{ch, tgt, 0}, done, [&](World& w) {
         const Controller* c = findController(w, ctl);
         const PhysicalDevice* old = c ? findDevice(*c, DeviceRef{ch, tgt, 0}) : nullptr;
         done = std::string(old && old->state == DeviceState::failed ? "failed disk taken out, new disk" : "disk") +
-               " plugged in; the controller sees it when it next scans the target";
-        return plugDisk(w, ctl, ch, d);
+               (now ? " plugged in; the controller sees it at once"
+                    : " plugged in; the controller sees it when it next scans the target");
+        std::string refused = plugDisk(w, ctl, ch, d);
+        // As though the controller had scanned the target right after the disk arrived.
+        if (refused.empty() && now) applyArrivals(*findController(w, ctl), ch, tgt);
+        return refused;
     });
+}
+
+int Tool::disk(const Args& a) {
+    std::uint16_t ctl = 0;
+    std::uint8_t ch = 0, tgt = 0;
+    if (!deviceArgs(a, ctl, ch, tgt)) return kUsage;
+    DiskSettings settings;
+    if (const std::string problem = parseDiskSettings(a.options, settings); !problem.empty()) return usage(problem);
+    const DeviceRef ref{ch, tgt, 0};
+    return diskChange(ctl, ref, "disk settings changed",
+                      [&](World& w) { return applyDiskSettings(w, ctl, ref, settings); });
 }
 
 int Tool::fault(const Args& a) {
@@ -588,8 +610,21 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
          &Tool::inject},
         {"fail-disk", {}, &Tool::failDiskCommand},
         {"plug",
-         {{"--capacity", true}, {"--sector-size", true}, {"--vendor", true}, {"--product", true}, {"--serial", true}},
+         {{"--capacity", true},
+          {"--sector-size", true},
+          {"--vendor", true},
+          {"--product", true},
+          {"--serial", true},
+          {"--now", false}},
          &Tool::plug},
+        {"disk",
+         {{"--smart", true},
+          {"--last-status", true},
+          {"--retries", true},
+          {"--reassigns", true},
+          {"--grown", true},
+          {"--primary", true}},
+         &Tool::disk},
         {"pull", {}, &Tool::pull},
         {"fault",
          {{"--ioctl", true},

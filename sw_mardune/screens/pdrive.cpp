@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/device_info.h>
@@ -31,7 +33,30 @@ void AppendCoordinates(const CController& c, const CPhysDrive& d, char* line, st
         line[kFibreMark] = '*';
 }
 
+// A text field of the device information, which need not be terminated.
+std::string_view InfoText(const std::uint8_t* info, std::size_t offset, std::size_t size) {
+    const auto* text = reinterpret_cast<const char*>(info + offset);
+    return std::string_view(text, strnlen(text, size));
+}
+
 }  // namespace
+
+static_assert(kDeviceIdentitySize == di::kVendorSize + di::kProductSize + 1);
+
+std::string ChannelNameOf(const CController& c, int channel) {
+    if (channel < 0 || channel >= CController::kChannels) return {};
+    const ControllerChannel& ch = c.GetChannel(channel);
+    return std::string(ch.name, strnlen(ch.name, sizeof ch.name));
+}
+
+const char* FormatDeviceIdentity(const CPhysDrive* device, char* out) {
+    out[0] = '\0';
+    if (device == nullptr) return out;
+    const std::uint8_t* info = device->GetInfo();
+    FormatBuffer(out, kDeviceIdentitySize, "%-8.8s%-16.16s", InfoText(info, di::kVendor, di::kVendorSize),
+                 InfoText(info, di::kProduct, di::kProductSize));
+    return out;
+}
 
 const char* BuildPdriveString(const CController* controller, const CPhysDrive* device) {
     ScratchPad[0] = '\0';
@@ -41,12 +66,8 @@ const char* BuildPdriveString(const CController* controller, const CPhysDrive* d
     const std::size_t coordinates = std::strlen(line);
 
     const std::uint8_t* info = device->GetInfo();
-    const auto* vendor = reinterpret_cast<const char*>(info + di::kVendor);
-    const auto* product = reinterpret_cast<const char*>(info + di::kProduct);
-    char identity[di::kVendorSize + di::kProductSize + 1];
-    FormatBuffer(identity, "%-8.8s%-16.16s", std::string_view(vendor, strnlen(vendor, di::kVendorSize)),
-                 std::string_view(product, strnlen(product, di::kProductSize)));
-    AppendFormat(line, sizeof line, "%s", identity);
+    char identity[kDeviceIdentitySize];
+    AppendFormat(line, sizeof line, "%s", FormatDeviceIdentity(device, identity));
 
     if (device->IsReady() && device->GetDeviceType() == di::kTypeDisk) {
         AppendFormat(line, sizeof line, "%s%s", info[di::kWriteProtected] != 0 ? " RO" : " RW",

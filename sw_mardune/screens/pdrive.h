@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 class CController;
 class CPhysDrive;
 
@@ -71,3 +74,12 @@ int FCDeviceInfo(CController* controller, CPhysDrive* device);
 const char* BuildFCDeviceText(const CController& controller, const CPhysDrive& device);
 // The Fibre Channel information of a channel, until Escape. 1.
 int DisplayFCInfo(CController* controller, int channel);
+
+// Vendor and product of a device as its information holds them, each cut to
+// and padded to its field ("%-8.8s%-16.16s"); the fields need no terminator.
+// out holds at least kDeviceIdentitySize bytes.
+inline constexpr std::size_t kDeviceIdentitySize = 8 + 16 + 1;
+const char* FormatDeviceIdentity(const CPhysDrive* device, char* out);
+// The name of a channel of the controller, bounded by its field; empty for
+// a channel the controller does not have.
+std::string ChannelNameOf(const CController& controller, int channel);
