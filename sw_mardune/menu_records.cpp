@@ -329,6 +329,20 @@ const RollMenuDef MenuSelDiskATA = {0, 5, kSetMenu, 1, 65, -1,
     "%c %s",
     nullptr}};
 
+// ---- Hot plug: where the new disk goes in ----
+
+const RollMenuDef MenuTrgtID = {30, 5, kSetMenu, 1, 30, -1,
+    " Select Target ID ", nullptr,
+    " SCSI Coords. of new disk ", {
+    "%s",
+    nullptr}};
+
+const RollMenuDef MenuTrgtID_ATA = {30, 5, kSetMenu, 1, 13, -1,
+    " Select ID ", nullptr,
+    "New Disk ID", {
+    "%s",
+    nullptr}};
+
 const TagMenuDef MenuExpand = {10, 3, kSetMenu, " Expand ", nullptr, {
     {"&Use free Logical Drive space", 0},
     {"&Change RAID type", 1},
@@ -809,6 +823,8 @@ const DefinitionRecordRef DefinitionRecords[kDefinitionRecordCount] = {
     Tag("MenuForceU160", MenuForceU160),
     Tag("MenuAutoClassic", MenuAutoClassic),
     Roll("MenuSelDisk", MenuSelDisk),
+    Roll("MenuTrgtID", MenuTrgtID),
+    Roll("MenuTrgtID_ATA", MenuTrgtID_ATA),
     Roll("MenuSelDiskATA", MenuSelDiskATA),
     Tag("MenuExpand", MenuExpand),
     Roll("MenuViewDisk", MenuViewDisk),

@@ -130,6 +130,8 @@ extern const TagMenuDef MenuForceU160;
 extern const TagMenuDef MenuAutoClassic;
 // Physical devices.
 extern const RollMenuDef MenuSelDisk;
+extern const RollMenuDef MenuTrgtID;
+extern const RollMenuDef MenuTrgtID_ATA;
 extern const RollMenuDef MenuSelDiskATA;
 extern const TagMenuDef MenuExpand;
 extern const RollMenuDef MenuViewDisk;
@@ -207,5 +209,5 @@ struct DefinitionRecordRef {
     const InputDef* input;
     const ProgressDef* progress;
 };
-inline constexpr int kDefinitionRecordCount = 91;
+inline constexpr int kDefinitionRecordCount = 93;
 extern const DefinitionRecordRef DefinitionRecords[kDefinitionRecordCount];

@@ -3,6 +3,7 @@
 // instead of leaving the test), and the cursor is recorded at every key read.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -22,7 +23,15 @@ class RecordingDisplay : public pavona::MemoryDisplay {
 public:
     using MemoryDisplay::MemoryDisplay;
     int ReadKey(bool wait) override {
-        if (wait) waits.push_back({Cursor(), CursorVisible()});
+        if (wait) {
+            waits.push_back({Cursor(), CursorVisible()});
+            if (keepScreens || onWait) {
+                std::string screen;
+                for (int y = 0; y < Size().GetY(); ++y) screen += RowText(y) + "\n";
+                if (onWait) onWait(screen);
+                if (keepScreens) screens.push_back(std::move(screen));
+            }
+        }
         return MemoryDisplay::ReadKey(wait);
     }
     struct Wait {
@@ -30,6 +39,11 @@ public:
         bool visible;
     };
     std::vector<Wait> waits;
+    // With keepScreens, the whole screen each time a key was awaited; onWait
+    // sees it first (a test acts there as an operator would while a question shows).
+    bool keepScreens = false;
+    std::vector<std::string> screens;
+    std::function<void(const std::string& screen)> onWait;
 };
 
 inline std::string Bytes(std::initializer_list<int> codes) {
