@@ -18,7 +18,7 @@ const char kRecordOrder[] =
     "MenuContrSettings MenuContrSettingsATA MenuContrSettingsWithDomainValidation MenuAdvContrSettings MenuOnOff "
     "MenuOnOffAuto MenuEnDis MenuBiosWarn MenuBios MenuDPMEM MenuBiosDrives MenuMemTest MenuSCSIProt MenuSelId "
     "MenuSelDriveNo MenuSyRateN MenuSyRateUorW MenuSyRateUW MenuSyRateU2W MenuSyRateU3W MenuForceU160 "
-    "MenuAutoClassic MenuSelDisk MenuSelDiskATA MenuExpand MenuViewDisk MenuFCInfo MenuConfDisk MenuInitDisk "
+    "MenuAutoClassic MenuSelDisk MenuSelDiskATA MenuTrgtID MenuTrgtID_ATA MenuExpand MenuViewDisk MenuFCInfo MenuConfDisk MenuInitDisk "
     "MenuInitDiskATA MenuAdvDisk MenuInitDiskFC MenuSelDrive MenuSelDriveDisk MenuHDriveType MenuConfHDrive "
     "MenuConfHDriveExpert MenuDriveName MenuDriveSize MenuADriveSize MenuPathName MenuRescanBus MenuRescanID "
     "MenuConfADrive MenuConfADriveAdmin MenuADriveType MenuExpandRAIDType MenuBuildType MenuStripingSize "
@@ -59,7 +59,7 @@ int CheckEntries(const MenuEntryDef (&entries)[kRecordEntries], const std::strin
 
 }  // namespace
 
-TEST(DefinitionRecords, AllNinetyOneInTheirOrder) {
+TEST(DefinitionRecords, AllInTheirOrder) {
     std::istringstream in(kRecordOrder);
     std::vector<std::string> names;
     for (std::string n; in >> n;) names.push_back(n);
