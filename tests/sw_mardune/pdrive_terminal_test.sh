@@ -202,7 +202,7 @@ TABLE
     tm send-keys -t pd Enter
     expect_screen pd "'*' to scan all, or '0'..'15':" "the ID question"
     expect_screen pd "Select scan ID on SCSI-A" "its title"
-    for wrong in 16 -1 ab; do
+    for wrong in 16 -1 ab 1x; do
         tm send-keys -t pd "$wrong" Enter
         expect_stays pd "'*' to scan all, or '0'..'15':" "\"$wrong\" is asked again"
         tm send-keys -t pd BSpace BSpace BSpace
@@ -234,8 +234,15 @@ TABLE
     tm send-keys -t pd y
     expect_gone pd "will be re-written" "yes"
     wait_gone pd "Please wait" 10
+    # One set request per ready, initialised, writable disk of controller 0.
+    suitable=$(emu "$devices" show | awk '
+        index($0, "Controller ") == 1 { inc = index($0, "Controller 0:") == 1 }
+        inc && disk { if ($1 == "format" && index($0, "writable")) ++n; disk = 0 }
+        inc && / type   0 / && /  ready  / { disk = 1 }
+        END { print n + 0 }')
     sets=$(emu "$devices" trace show | grep -ci "0x20000002")
-    [[ $sets -ge 10 ]] || fail "the repair sets each suitable disk's parameters ($sets requests)" pd
+    [[ $suitable -ge 10 && $sets -eq $suitable ]] ||
+        fail "the repair sets each suitable disk's parameters once ($sets requests, $suitable disks)" pd
     emu "$devices" trace off >/dev/null
 
     # --- Refused commands: an error box and the state as it was ------------------
@@ -290,6 +297,28 @@ if open_advanced fc 1 p "Select Physical Drive"; then
     expect_screen fc "GLM chip name, revision .......... RQ-GLM 2G Rev 1.2" "its chip"
     expect_screen fc "Fibre channel status ............. Ready" "its state"
     back_to_list fc
+    while IFS='|' read -r line text what; do
+        open_line fc "$line"
+        expect_screen fc "$text" "$what"
+        dismiss fc "$text"
+    done <<TABLE
+2|This is a Fibre Channel I/O processor !|the loop's own processor
+7|This is a SATA I/O processor !|the SATA channel's own processor
+TABLE
+    # The highest IDs of a loop and of a SATA channel of several ports.
+    goto_line fc 8
+    tm send-keys -t fc Enter
+    expect_screen fc " FCAL-A  " "the channel menu"
+    tm send-keys -t fc Enter
+    expect_screen fc "'*' to scan all, or '0'..'127':" "a loop's IDs"
+    tm send-keys -t fc Escape
+    expect_gone fc "Select scan ID" "Escape leaves the question"
+    tm send-keys -t fc Enter
+    expect_screen fc " SATA-C  " "the SATA channel's entry"
+    tm send-keys -t fc Down Down Enter
+    expect_screen fc "'*' to scan all, or '0'..'4':" "a SATA channel's IDs"
+    tm send-keys -t fc 0 Enter
+    expect_gone fc "Select scan ID" "ID 0 is taken"
 fi
 leave_and_quit fc
 

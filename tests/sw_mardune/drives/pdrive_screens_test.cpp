@@ -137,6 +137,43 @@ TEST_F(PdriveScreens, ScsiDialogSavesByBusInitialisationAndLevel) {
     }
 }
 
+TEST_F(PdriveScreens, SataAndFibreDialogsSaveTheirCacheBits) {
+    struct Case {
+        int channel, target;
+        std::vector<int> keys;
+        bool written;
+        std::uint8_t flags, cache;
+        const char* what;
+    };
+    const int kEsc = kKeyEscape, kEnter = kKeyEnter, kUp = kKeyUp;
+    const Case cases[] = {
+        // The SATA disk keeps its transfer flags; only the write cache goes out (0x04).
+        {2, 1, {kEsc, 'y'}, true, 0x01, 0x0C, "SATA, not initialised: asked, write cache kept"},
+        {2, 0, {'w', kUp, kEnter, kEsc, 'y'}, true, 0x01, 0x00, "SATA: write cache off"},
+        {2, 0, {kEsc}, false, 0, 0, "SATA without a change"},
+        // Fibre Channel: the read cache toggles with its entry; the flags are the controller's choice.
+        {0, 5, {'r', kEsc, 'y'}, true, 0x00, 0x30, "Fibre Channel: read cache on"},
+        {0, 5, {'r', 'r', kEsc, 'y'}, true, 0x00, 0x00, "Fibre Channel: toggled twice"},
+    };
+    for (const Case& k : cases) {
+        CController& c = Controller(emulated::Preset("devices"), 1);
+        Keys(k.keys);
+        CPhysDrive& d = Device(c, k.channel, k.target);
+        if (c.IsSataChannel(k.channel))
+            InitializeDiskATA(&c, &d);
+        else
+            InitializeDiskFC(&d);
+        const std::vector<std::uint32_t> sent = emulated::TakeOpcodes();
+        EXPECT_EQ(std::find(sent.begin(), sent.end(), kSetParameters) != sent.end(), k.written) << k.what;
+        if (!k.written) continue;
+        const rqdxemu::PhysicalDevice& e = Emulated(Installed(), 1, k.channel, k.target);
+        EXPECT_TRUE(e.initialized) << k.what;
+        EXPECT_NE(e.transfer.flags, CPhysDrive::kTransferNegotiate) << k.what;
+        EXPECT_EQ(e.transfer.flags, k.flags) << k.what;
+        EXPECT_EQ(e.transfer.cacheBits, k.cache) << k.what;
+    }
+}
+
 TEST_F(PdriveScreens, PortBoxNamesBothPathsAndTheLoopData) {
     CController& c = Controller(emulated::Preset("devices"), 1);
     const std::string text = BuildFCDeviceText(c, Device(c, 0, 3));
