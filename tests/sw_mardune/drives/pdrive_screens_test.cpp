@@ -126,7 +126,8 @@ TEST_F(PdriveScreens, ScsiDialogSavesByBusInitialisationAndLevel) {
         const std::vector<std::uint32_t> sent = emulated::TakeOpcodes();
         const bool setSent = std::find(sent.begin(), sent.end(), kSetParameters) != sent.end();
         EXPECT_EQ(setSent, k.written) << k.what;
-        const rqdxemu::PhysicalDevice& d = Emulated(Installed(), 0, k.channel, k.target);
+        const World after = Installed();
+        const rqdxemu::PhysicalDevice& d = Emulated(after, 0, k.channel, k.target);
         EXPECT_EQ(d.transfer.set, k.written) << k.what;
         EXPECT_EQ(d.initialized, k.initialised) << k.what;
         if (!k.written) continue;
@@ -166,7 +167,8 @@ TEST_F(PdriveScreens, SataAndFibreDialogsSaveTheirCacheBits) {
         const std::vector<std::uint32_t> sent = emulated::TakeOpcodes();
         EXPECT_EQ(std::find(sent.begin(), sent.end(), kSetParameters) != sent.end(), k.written) << k.what;
         if (!k.written) continue;
-        const rqdxemu::PhysicalDevice& e = Emulated(Installed(), 1, k.channel, k.target);
+        const World after = Installed();
+        const rqdxemu::PhysicalDevice& e = Emulated(after, 1, k.channel, k.target);
         EXPECT_TRUE(e.initialized) << k.what;
         EXPECT_NE(e.transfer.flags, CPhysDrive::kTransferNegotiate) << k.what;
         EXPECT_EQ(e.transfer.flags, k.flags) << k.what;
