@@ -22,6 +22,12 @@ int CountEntries(const MenuEntryDef (&entries)[kRecordEntries]) {
     return n;
 }
 
+const char* ValueText(const TagMenuDef& menu, int tag) {
+    for (int i = 0; i < CountEntries(menu.entries); ++i)
+        if (menu.entries[i].tag == tag) return menu.entries[i].text;
+    return "";
+}
+
 int CountFormats(const RollMenuDef& record) {
     int n = 0;
     while (n < kRecordEntries && record.formats[n] != nullptr) ++n;

@@ -87,6 +87,8 @@ bool IsSeparator(const MenuEntryDef& entry);
 // Entries (formats) up to the ending null text; kRecordEntries when a record
 // has no end, which no record here lacks.
 int CountEntries(const MenuEntryDef (&entries)[kRecordEntries]);
+// The text of a value menu's entry of the tag ("" when it has none).
+const char* ValueText(const TagMenuDef& menu, int tag);
 int CountFormats(const RollMenuDef& record);
 
 // Main menus and the controller list.

@@ -110,6 +110,9 @@ std::string mirrorComponents(const Controller& c, const MirrorDrive& m) {
 }
 
 std::string clusterText(const HostDrive& h) {
+    if (h.privateLocal && h.ownerSerial != 0)
+        return format("private drive of controller %08X, %s", h.ownerSerial,
+                      h.mountedElsewhere ? "mounted there" : "not mounted there");
     if (h.privateLocal) return "private local drive";
     if (!h.clusterOwned) return "";
     return h.configuredElsewhere ? "cluster drive, configured by another node" : "cluster drive, other nodes use it";

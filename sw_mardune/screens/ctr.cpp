@@ -129,13 +129,6 @@ bool Failed(const CController* c) {
     return false;
 }
 
-// The text of a value menu's entry of the tag ("" when it has none).
-const char* ValueText(const TagMenuDef& menu, int tag) {
-    for (int i = 0; i < kRecordEntries && menu.entries[i].text != nullptr; ++i)
-        if (menu.entries[i].tag == tag) return menu.entries[i].text;
-    return "";
-}
-
 // A question in the console's colours; yes is 1.
 int Ask(const char* id, int isError = 0) { return MBoxYesNo(MyGetMessage(id), isError); }
 

@@ -37,15 +37,8 @@ constexpr const char* kAdvancedFooter = " F4: Advanced Configuration ";
 
 bool SplitCacheBits(const CController& c) { return c.GetFirmwareMinor() > kLastMinorWithOneCacheBit; }
 
-const char* TextOfTag(const TagMenuDef& def, int tag) {
-    for (const MenuEntryDef& e : def.entries) {
-        if (e.text == nullptr) break;
-        if (e.tag == tag) return e.text;
-    }
-    return "";
-}
-const char* EnDis(int value) { return TextOfTag(MenuEnDis, value != 0 ? 1 : 0); }
-const char* OnOff(int value) { return TextOfTag(MenuOnOff, value != 0 ? 1 : 0); }
+const char* EnDis(int value) { return ValueText(MenuEnDis, value != 0 ? 1 : 0); }
+const char* OnOff(int value) { return ValueText(MenuOnOff, value != 0 ? 1 : 0); }
 
 // ---- the disk menu ----
 
