@@ -28,9 +28,12 @@ char diskName[kDiskNameLength + 1];
 const char* GetPhysDiskName(const CPhysDrive* disk) {
     diskName[0] = '\0';
     if (disk == nullptr) return diskName;
-    std::memcpy(diskName, disk->GetInfo() + rqdx::deviceinfo::kVendor, kDiskNameLength);
+    // Both fields are fixed in width; a controller may pad them with NULs
+    // instead of blanks, which must not cut the product off the vendor.
+    const std::uint8_t* id = disk->GetInfo() + rqdx::deviceinfo::kVendor;
+    for (std::size_t i = 0; i < kDiskNameLength; ++i) diskName[i] = id[i] == 0 ? ' ' : static_cast<char>(id[i]);
     diskName[kDiskNameLength] = '\0';
-    std::size_t n = std::strlen(diskName);
+    std::size_t n = kDiskNameLength;
     while (n > 0 && diskName[n - 1] == ' ') diskName[--n] = '\0';
     return diskName;
 }

@@ -135,7 +135,7 @@ tm send-keys -t host Escape
 expect_screen host " View Statistics " "back in the menu"
 tm send-keys -t host p
 expect_screen host "Physical Drive Statistics" "the physical drive window"
-expect_screen host "SCSI-A ID:0   KESTREL   Size:  34732 MB" "the first disk: its channel, ID and name"
+expect_screen host "SCSI-A ID:0   KESTREL KS3607LW  Size:  34732 MB" "the first disk: its channel, ID and name"
 emu "$state" load 0 steady
 emu "$state" clock advance 2
 wait_samples host 2

@@ -22,6 +22,7 @@
 #include "model/world.h"
 #include "pdrive.h"
 #include "presets/builders.h"
+#include "repair.h"
 
 namespace {
 
@@ -510,5 +511,40 @@ TEST_F(ArrayCreation, RefusedMasterBracketShowsOnlyTheRefusal) {
     ASSERT_GE(master, 0);
     EXPECT_EQ(c.GetLogDrives()[master].GetPending().Count(), 0) << "no slave left pending";
 }
+
+}  // namespace
+
+namespace {
+
+// ---- a disk's display name ----
+
+struct DiskNameCase {
+    const char* vendor;
+    const char* product;
+    const char* name;
+};
+
+const DiskNameCase kDiskNames[] = {
+    {"KESTREL", "KS3607LW", "KESTREL KS3607LW"},                     // fields padded with NULs
+    {"KESTREL ", "KS3607LW        ", "KESTREL KS3607LW"},            // padded with blanks
+    {"SEAGATE8", "ST3146807LC12345", "SEAGATE8ST3146807LC12345"},   // both fields full
+    {"KESTREL", "", "KESTREL"},
+};
+
+class DiskName : public DriveWorldTest, public ::testing::WithParamInterface<DiskNameCase> {};
+
+TEST_P(DiskName, IsVendorAndProductWithoutTrailingBlanks) {
+    World w = Default();
+    rqdxemu::PhysicalDevice& d = Scsi(w).channels[0].devices[0];
+    d.vendor = GetParam().vendor;
+    d.product = GetParam().product;
+    const int target = d.target;
+    CController& c = Controller(w);
+    const int index = c.FindPhysDrive(0, target, 0);
+    ASSERT_GE(index, 0);
+    EXPECT_STREQ(GetPhysDiskName(&c.GetPhysDrives()[index]), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Identifications, DiskName, ::testing::ValuesIn(kDiskNames));
 
 }  // namespace
