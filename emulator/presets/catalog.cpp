@@ -60,6 +60,11 @@ constexpr PresetInfo kPresets[] = {
      "without settings, with domain validation, in a drive, a fragment, of another controller's private drives, "
      "tapes and a SAF-TE processor; two Fibre Channel loops with a dual-ported disk, and SATA",
      buildDevicesPreset},
+    {"maintenance",
+     "one controller of firmware 2.40 on a manual clock for the array drive menu: a RAID-5 array with damaged "
+     "parity (the periodic tasks repair parity), a RAID-0 array to migrate, a RAID-5 array using half of its "
+     "members, a mirror, a RAID-5 array in state 128 whose disks are back, free disks",
+     buildMaintenancePreset},
 };
 }  // namespace
 

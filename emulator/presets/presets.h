@@ -41,5 +41,6 @@ World buildDisksPreset();
 World buildDiskInfoPreset();
 World buildBusyPreset();
 World buildDevicesPreset();
+World buildMaintenancePreset();
 
 }  // namespace rqdxemu

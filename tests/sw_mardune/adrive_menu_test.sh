@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# The array drive menu in a real terminal on emulated controllers in strict
+# mode (every drive change must come inside a maintenance mode): hot fix
+# drives added from a free disk and removed, parity verification that finds
+# the parity in order, finds it damaged, is aborted and whose abort is
+# refused, the replacement of a failed member with the rebuild that follows,
+# the refusal to replace another member first, the patch of an array in
+# state 128 from the list, and the removal of an array drive. The screen and
+# the emulator's state are checked after each step.
+set -u
+console=$(realpath "${1:?usage: adrive_menu_test.sh <mardune> <rqdxemu>}")
+emulator=$(realpath "${2:?usage: adrive_menu_test.sh <mardune> <rqdxemu>}")
+source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
+terminal_setup root
+
+menu_title="Array Drive"
+list_title="Select Array Drive"
+
+# From the controller list (the first controller) to the array drive list.
+open_array_list() {  # session
+    expect_screen "$1" "Select Controller" "the controller list"
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "Express Setup" "the main menu"
+    tm send-keys -t "$1" F4
+    expect_screen "$1" "Advanced Setup" "the advanced main menu"
+    tm send-keys -t "$1" a
+    expect_screen "$1" "$list_title" "the array drive list"
+}
+# From the array drive list back to the controller list, and out.
+leave_list() {  # session
+    tm send-keys -t "$1" Escape
+    expect_screen "$1" "Advanced Setup" "the main menu after the list"
+    tm send-keys -t "$1" Escape
+    expect_screen "$1" "Select Controller" "the controller list after the main menu"
+    quit_yes "$1"
+}
+# Moves down the list by n lines and opens the drive menu.
+open_drive_menu() {  # session lines
+    local i
+    for ((i = 0; i < $2; i++)); do tm send-keys -t "$1" Down; done
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "Build/Rebuild Progress" "the drive menu"
+}
+
+# --- Hot fix drives on the default world --------------------------------------
+state=$(preset default)
+emu "$state" strict 0 on >/dev/null
+start hotfix 80 25 "$state" "$console"
+open_array_list hotfix
+open_drive_menu hotfix 0
+tm send-keys -t hotfix d
+expect_screen hotfix "Select Drive to be added" "the new-drive choice"
+expect_screen hotfix "SCSI-B 8   MERIDIANMD14600LW        140014 MB  ---" "a free disk line"
+expect_absent hotfix "KS1807LW" "a free disk smaller than a component"
+tm send-keys -t hotfix Enter
+expect_screen hotfix "Do you want to add the drive to the array ? (Y/N)" "the question of the disk"
+tm send-keys -t hotfix y
+expect_screen hotfix "Private Hot Fix" "the hot fix type"
+tm send-keys -t hotfix Enter
+expect_screen hotfix "$list_title" "back in the list after the hot fix was added"
+expect_state "$state" "hot fix 3 18, 69464 MB" "a dedicated hot fix made from the disk"
+expect_state "$state" "target  8 lun 0: type   0 MERIDIAN MD14600LW        A10    140014 MB  ready  logical drive 18" "the disk became drive 18"
+tm send-keys -t hotfix Enter
+expect_screen hotfix "Build/Rebuild Progress" "the drive menu again"
+tm send-keys -t hotfix o
+expect_screen hotfix "Select Hot Fix Drive to be removed" "the hot fix choice"
+expect_screen hotfix "18  PD_" "the new hot fix among them"
+tm send-keys -t hotfix Down Enter
+expect_screen hotfix "the selected drive ? (Y/N)" "the removal question"
+tm send-keys -t hotfix y
+expect_screen hotfix "$list_title" "back in the list after the removal"
+expect_state "$state" "hot fix 3, 69464 MB" "the hot fix is gone"
+expect_state "$state" "target  8 lun 0: type   0 MERIDIAN MD14600LW        A10    140014 MB  ready  free" "its disk is free again"
+# The pool access of the RAID-5 array switched off and on again.
+tm send-keys -t hotfix Enter
+expect_screen hotfix "Build/Rebuild Progress" "the drive menu for the pool access"
+tm send-keys -t hotfix h
+expect_screen hotfix "Disabled" "the pool access choice"
+tm send-keys -t hotfix Up Enter
+expect_screen hotfix "Build/Rebuild Progress" "the menu stays after the pool access"
+expect_state "$state" "RAID5\"   stripe 64 KB  RW  pool access off" "pool access switched off"
+tm send-keys -t hotfix Escape
+expect_screen hotfix "$list_title" "Escape leaves the drive menu"
+leave_list hotfix
+
+# --- Parity verification -----------------------------------------------------
+state=$(preset maintenance)
+emu "$state" strict 0 on >/dev/null
+start parity 80 25 "$state" "$console"
+open_array_list parity
+open_drive_menu parity 0
+tm send-keys -t parity i
+expect_screen parity "Parity Verify will automatically repair Parity Errors." "the periodic tasks repair parity"
+tm send-keys -t parity y
+expect_screen parity "ESC: Close Window, A: Abort Parity Verify" "the verification window"
+expect_state "$state" "parity verifying" "the verification runs"
+emu "$state" clock advance 45 >/dev/null
+expect_screen parity "Parity Verify aborted, Parity error detected !" "the damaged parity is found"
+expect_state "$state" "parity parity error" "the array keeps the parity error"
+tm send-keys -t parity x
+expect_screen parity "Build/Rebuild Progress" "the menu stays after the verification"
+tm send-keys -t parity Escape
+# The array that uses half of its members has its parity in order.
+open_drive_menu parity 2
+tm send-keys -t parity i
+expect_screen parity "Do you want to continue? (Y/N)" "the repair question again"
+tm send-keys -t parity y
+expect_screen parity "ESC: Close Window, A: Abort Parity Verify" "the second verification"
+emu "$state" clock advance 45 >/dev/null
+expect_screen parity "Parity Verify completed, Parity is ok !" "the parity is in order"
+expect_screen parity "100 %" "the window at 100 %"
+tm send-keys -t parity x
+# A verification stopped with "A".
+tm send-keys -t parity i
+expect_screen parity "Do you want to continue? (Y/N)" "the question before the abort"
+tm send-keys -t parity y
+expect_screen parity "ESC: Close Window, A: Abort Parity Verify" "the verification to abort"
+tm send-keys -t parity A
+expect_screen parity "Parity Verify aborted !" "the abort"
+expect_no_state "$state" "array drive 6: RAID-5 ready, members 6 7 8, hot fix -, 70006 MB \"RAID5\"  stripe 64 KB  RW  pool access off  parity running" "no verification runs after the abort"
+tm send-keys -t parity x
+# A stop the controller refuses is no abort: the controller's word is shown.
+tm send-keys -t parity i
+expect_screen parity "Do you want to continue? (Y/N)" "the question before the refused abort"
+tm send-keys -t parity y
+expect_screen parity "ESC: Close Window, A: Abort Parity Verify" "the verification whose abort is refused"
+emu "$state" fault add --ioctl 0x4A00 --opcode 0x1000001C --word 2 --status 0x0F --once >/dev/null
+tm send-keys -t parity a
+expect_absent parity "Parity Verify aborted !" "a refused stop is not reported as an abort"
+expect_screen parity "Controller returned error code" "the error of the refused stop"
+expect_state "$state" "parity verifying" "the verification goes on"
+tm send-keys -t parity x
+expect_screen parity "Build/Rebuild Progress" "the menu after the refused stop"
+tm send-keys -t parity Escape
+leave_list parity
+
+# --- Replacing a failed member, and the patch --------------------------------
+state=$(preset degraded)
+emu "$state" strict 0 on >/dev/null
+start replace 80 25 "$state" "$console"
+open_array_list replace
+# The mirror that lost a component first loses the missing drive, whose
+# number the controller holds until then.
+open_drive_menu replace 5
+tm send-keys -t replace m
+expect_screen replace "Select Drive to be removed" "the mirror's drives"
+expect_screen replace "1 missing drive(s)" "the missing drives line"
+tm send-keys -t replace Down Enter
+expect_screen replace "the selected drive ? (Y/N)" "the question of the missing drives"
+tm send-keys -t replace y
+# With one component left it is a mirror no more, and its menu goes with it.
+expect_screen replace "$list_title" "the list after the mirror lost its missing drive"
+expect_no_state "$state" "mirror drive 13:" "the missing component is gone"
+expect_state "$state" "logical drive 13: disk ready" "the drive that stays"
+for ((i = 0; i < 5; i++)); do tm send-keys -t replace Up; done
+open_drive_menu replace 0
+tm send-keys -t replace e
+expect_screen replace "Select Drive to be replaced" "the component list"
+expect_screen replace "fail/first" "the failed member"
+# Another member first is refused.
+tm send-keys -t replace Enter
+expect_screen replace "You must replace the failed Drive first !" "M5017"
+tm send-keys -t replace x
+expect_screen replace "Build/Rebuild Progress" "the menu after M5017"
+tm send-keys -t replace e
+expect_screen replace "Select Drive to be replaced" "the component list again"
+tm send-keys -t replace Down Enter
+expect_screen replace "Select Drive to be added" "the new drive for the failed member"
+tm send-keys -t replace Enter
+expect_screen replace "Do you want to add the drive to the array ? (Y/N)" "the question of the replacement"
+tm send-keys -t replace y
+expect_screen replace "$list_title" "back in the list after the replacement"
+expect_state "$state" "array drive 0: RAID-5 rebuild" "the array rebuilds onto the new drive"
+expect_state "$state" "alarm off" "the alarm is switched off"
+tm send-keys -t replace Enter
+expect_screen replace "Build/Rebuild Progress" "the drive menu of the rebuilding array"
+tm send-keys -t replace b
+expect_screen replace "Progress Information: Array Rebuild" "the rebuild window"
+tm send-keys -t replace Escape
+expect_screen replace "Build/Rebuild Progress" "Escape leaves the window, not the rebuild"
+tm send-keys -t replace Escape
+# Ctrl-P on the array in state 128 whose members all failed: nothing to patch.
+tm send-keys -t replace Down
+tm send-keys -t replace C-p
+expect_absent replace "It is possible to patch" "no patch for an array without two members"
+expect_state "$state" "array drive 3: RAID-5 error" "the array stays as it is"
+
+# --- The patch of an array in state 128 whose disks are back -----------------
+state=$(preset maintenance)
+emu "$state" strict 0 on >/dev/null
+start patch 80 25 "$state" "$console"
+open_array_list patch
+for ((i = 0; i < 3; i++)); do tm send-keys -t patch Down; done
+tm send-keys -t patch C-p
+expect_screen patch "It is possible to patch the Array state to IDLE/BUILD !" "the patch question"
+tm send-keys -t patch y
+expect_screen patch "$list_title" "the list after the patch"
+expect_no_state "$state" "array drive 11: RAID-5 error" "the array left state 128"
+expect_state "$state" "components 11:ok 12:ok 13:ok" "its members are whole again"
+expect_state "$state" "array drive 11: RAID-5 idle" "it waits for its build"
+
+# --- Removing an array drive -------------------------------------------------
+# The host drives' partition tables cannot be read here: the removal is
+# refused unless the check is switched off ...
+state=$(preset maintenance)
+emu "$state" strict 0 on >/dev/null
+start refused 80 25 "$state" "$console"
+open_array_list refused
+open_drive_menu refused 1
+tm send-keys -t refused r
+expect_screen refused "No information on partitions available," "the partition table cannot be read"
+tm send-keys -t refused x
+expect_screen refused "Remove Array Drive not possible." "the removal is refused"
+tm send-keys -t refused x
+expect_screen refused "Build/Rebuild Progress" "the menu stays"
+expect_state "$state" "array drive 3:" "the array is still there"
+tm send-keys -t refused Escape
+leave_list refused
+# ... or the administrator confirms the warning.
+start admin 80 25 "$state" "$console" -ZORADMIN
+open_array_list admin
+open_drive_menu admin 1
+tm send-keys -t admin r
+expect_screen admin "No information on partitions available," "the administrator's partition message"
+tm send-keys -t admin x
+expect_screen admin "and may be in use by the Operating System." "the administrator's warning"
+tm send-keys -t admin y
+expect_screen admin "$list_title" "the list after the administrator's removal"
+expect_no_state "$state" "array drive 3:" "the array is removed"
+expect_state "$state" "logical drive 3: disk ready" "its members stay logical drives"
+leave_list admin
+state=$(preset maintenance)
+emu "$state" strict 0 on >/dev/null
+start remove 80 25 "$state" "$console" -PARTITION
+open_array_list remove
+open_drive_menu remove 1
+tm send-keys -t remove r
+expect_screen remove "the selected drive ? (Y/N)" "the removal question"
+tm send-keys -t remove y
+expect_screen remove "$list_title" "the list after the removal"
+expect_absent remove "RAID0    ready" "the RAID-0 array is gone from the list"
+expect_no_state "$state" "array drive 3:" "the array is removed without the check"
+leave_list remove
+
+terminal_done
