@@ -229,7 +229,7 @@ TEST_F(Tool, PresetsListEveryWorldAndTheClockItRunsOn) {
     }
     std::string extra;
     EXPECT_FALSE(std::getline(lines, extra)) << extra;
-    EXPECT_EQ(manual, (std::vector<std::string>{"building", "degraded", "busy"}));
+    EXPECT_EQ(manual, (std::vector<std::string>{"building", "degraded", "busy", "maintenance"}));
 }
 
 // What show tells of each preset's drives: names, stripe, access, pool
