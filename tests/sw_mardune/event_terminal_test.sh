@@ -55,6 +55,12 @@ text_line=$(line_of ev "Cache 100% used")
 ((text_line < fail_line && fail_line < drive_line)) ||
     fail "the newest event on top: text $text_line, FAIL $fail_line, drive $drive_line" ev
 
+# Enter on the newest event: its text in the detail as it is, percent signs and all.
+tm send-keys -t ev Enter
+expect_screen ev "Adapter 0, Cache 100% used, %s %d left" "a percent sign in the detail"
+tm send-keys -t ev x
+expect_gone ev "Adapter 0, Cache" "a key closes the detail"
+
 # Enter on the FAIL event (the second line): its detail, critical, in the error colours.
 tm send-keys -t ev Down Enter
 expect_screen ev "Severity: critical" "the detail's severity"
