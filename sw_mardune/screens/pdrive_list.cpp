@@ -11,6 +11,7 @@
 #include <vemorlib/controller.h>
 
 #include "error_display.h"
+#include "hotplug.h"
 #include "messages.h"
 #include "my_menu.h"
 #include "pdrive.h"
@@ -157,8 +158,8 @@ int ConfigurePhysicalDrive(CController* controller) {
             OpenDevice(c, *device);
         else if (line == n)
             Rescan(c);
-        // The line after it starts the hot-plug insertion of a new disk,
-        // which the console does not offer yet.
+        else
+            HotPlugAddDisk(&c, 0, nullptr, -1, 0);
     }
 }
 

@@ -4,8 +4,8 @@
 # list, Enter on each kind of device, extended information, the disk menu's
 # deinitialisation, lock and unlock, the parameter dialogs with their
 # initialisation, the surface check on a manual clock, the rescan question,
-# the repair of the configuration data and refused commands; each checked
-# on the screen and in the emulator's state afterwards.
+# a new disk by hot plug, the repair of the configuration data and refused
+# commands; each checked on the screen and in the emulator's state afterwards.
 set -u
 console=$(realpath "${1:?usage: pdrive_terminal_test.sh <mardune> <rqdxemu>}")
 emulator=$(realpath "${2:?usage: pdrive_terminal_test.sh <mardune> <rqdxemu>}")
@@ -278,6 +278,24 @@ TABLE
     back_to_list pd
 fi
 leave_and_quit pd
+
+# --- A new disk through hot plug, from the list's last line ----------------------
+plugged=$(preset devices)
+start hp 80 25 "$plugged" "$console"
+if open_advanced hp 0 p "Select Physical Drive"; then
+    tm send-keys -t hp C-End Enter
+    expect_screen hp "Select Target ID" "the targets a new disk may take"
+    tm send-keys -t hp C-End Enter
+    expect_screen hp "Plug in the new disk at channel SCSI-F, ID 6." "the plug-in question"
+    emu "$plugged" plug 0 5 6 >/dev/null
+    tm send-keys -t hp y
+    expect_screen hp "Do you want to use this disk? (Y/N)" "the disk found"
+    tm send-keys -t hp y
+    expect_screen hp "  SCSI-F 6   0 i KESTREL" "the new disk in the list"
+    expect_details "$plugged" 5 6 "format 2, fixed, writable" "the new disk taken as a free disk"
+    expect_no_state "$plugged" "plugged in, not yet scanned" "nothing left waiting"
+fi
+leave_and_quit hp
 
 # --- The Fibre Channel controller of the devices world --------------------------------
 fibre=$(preset devices)
