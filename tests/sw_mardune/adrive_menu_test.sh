@@ -83,6 +83,53 @@ tm send-keys -t hotfix Escape
 expect_screen hotfix "$list_title" "Escape leaves the drive menu"
 leave_list hotfix
 
+# --- Pool access refused or warned -------------------------------------------
+# Other cluster nodes use the array: a warning first, then the choice.
+state=$(preset cluster)
+emu "$state" strict 0 on >/dev/null
+start cluster 80 25 "$state" "$console"
+open_array_list cluster
+open_drive_menu cluster 0
+tm send-keys -t cluster h
+expect_screen cluster "WARNING! Other cluster node(s) are accessing this Drive." "M4053"
+tm send-keys -t cluster x
+expect_screen cluster "Disabled" "the choice after the warning"
+tm send-keys -t cluster Escape
+expect_screen cluster "Build/Rebuild Progress" "Escape changes nothing"
+expect_state "$state" "RAID5\"  stripe 64 KB  RW  pool access off" "pool access as it was"
+# A member of the old disk format: no pool hot fix drives.
+state=$(preset disks)
+emu "$state" strict 0 on >/dev/null
+start oldformat 80 25 "$state" "$console"
+open_array_list oldformat
+open_drive_menu oldformat 0
+tm send-keys -t oldformat h
+expect_screen oldformat "Disabled" "the pool access choice"
+tm send-keys -t oldformat Down Enter
+expect_screen oldformat "This Array Drive has members with old disk drive format." "M4057"
+tm send-keys -t oldformat x
+expect_screen oldformat "Build/Rebuild Progress" "the menu after M4057"
+expect_state "$state" "pool access off" "pool access stays off"
+tm send-keys -t oldformat Escape
+leave_list oldformat
+
+# --- Parity recalculation (-RECALCULATE) --------------------------------------
+state=$(preset maintenance)
+emu "$state" strict 0 on >/dev/null
+start recalc 80 25 "$state" "$console" -RECALCULATE
+open_array_list recalc
+open_drive_menu recalc 2
+expect_screen recalc "Parity Recalculate" "the entry the keyword offers"
+tm send-keys -t recalc p
+expect_screen recalc "recalculate the parity ? (Y/N)" "M3009"
+tm send-keys -t recalc y
+expect_screen recalc "Progress Information: Non-destructive Array Build" "the build that recalculates"
+expect_state "$state" "array drive 6: RAID-5 build" "the array builds its parity again"
+emu "$state" clock advance 400 >/dev/null
+expect_screen recalc "$list_title" "the menu is left after the build"
+expect_state "$state" "array drive 6: RAID-5 ready" "the array is ready again"
+leave_list recalc
+
 # --- Parity verification -----------------------------------------------------
 state=$(preset maintenance)
 emu "$state" strict 0 on >/dev/null
