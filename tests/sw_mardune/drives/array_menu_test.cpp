@@ -286,4 +286,55 @@ TEST_F(ArrayMenu, DedicatedHotFixComesFromAFreeDisk) {
     EXPECT_EQ(made->members[0].target, 8);
 }
 
+// A change that never started is no change: false, and the name stays.
+TEST_F(ArrayMenu, ChangeThatDidNotStartKeepsTheName) {
+    struct Case {
+        const char* what;
+        bool refusedMode;
+    };
+    for (const Case& k : {Case{"maintenance mode refused", true}, Case{"start refused", false}}) {
+        SCOPED_TRACE(k.what);
+        World w = Default();
+        if (k.refusedMode) w.faults.push_back(emulated::CommandFault(0x72, 0x0F));
+        CController& c = Controller(w);
+        // RAID-0 to RAID-4 without the drive for the parity cannot start.
+        Keys({'x', 'x', 'x'});
+        ArrayOpRequest request;
+        EXPECT_FALSE(ArrayExpandProcess(&c, &Array(c, 12), &request, 4));
+        const rqdxemu::ArrayDrive* a = rqdxemu::findArrayDrive(Installed().controllers[0], 12);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->name, "RAID0");
+        EXPECT_EQ(a->raidLevel, 0);
+    }
+}
+
+// ---- removal and partitions ----
+
+// The RAID-5 array of the default world carries host drives 0 and 17; the
+// second holds a partition. The same keys (remove, yes, yes) remove the
+// array only for the administrator, who is warned ("M3078") instead of
+// refused ("M4044").
+TEST_F(ArrayMenu, HostDrivesWithPartitionsKeepTheArrayUnlessTheAdministratorConfirms) {
+    for (const int admin : {0, 1}) {
+        SCOPED_TRACE(admin ? "administrator" : "operator");
+        CController& c = Controller(Default());
+        OneSector empty(false), used(true);
+        CHostDrive& first = c.GetHostDrives()[c.FindHostDrive(0)];
+        CHostDrive& second = c.GetHostDrives()[c.FindHostDrive(17)];
+        first.SetBlocks(&empty);
+        first.Refresh();
+        second.SetBlocks(&used);
+        second.Refresh();
+        ASSERT_GT(Log(c, 0).GetHostDrives().Count(), 1) << "the first member carries both host drives";
+        bAdminMode = admin;
+        Keys({'r', 'y', 'y', kKeyEscape});
+        EXPECT_EQ(ConfigureArrayDrive(&c, &Array(c, 0), nullptr), 1);
+        const World after = Installed();
+        EXPECT_EQ(rqdxemu::findArrayDrive(after.controllers[0], 0) == nullptr, admin == 1);
+        first.SetBlocks(nullptr);
+        second.SetBlocks(nullptr);
+        bAdminMode = 0;
+    }
+}
+
 }  // namespace

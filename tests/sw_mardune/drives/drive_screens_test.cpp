@@ -301,27 +301,6 @@ TEST_F(DriveScreens, DiskLinesShowPlaceIdentityAndDrive) {
 
 // ---- the partition check ----
 
-class OneSector : public IHostDriveBlocks {
-public:
-    explicit OneSector(bool partition) {
-        le::put16(sector_, PartitionLayout::kSignature, PartitionLayout::kSignatureValue);
-        if (!partition) return;
-        std::uint8_t* e = sector_ + PartitionLayout::kTable;
-        e[PartitionLayout::kType] = 0x83;
-        le::put32(e, PartitionLayout::kFirst, 63);
-        le::put32(e, PartitionLayout::kCount, 20000);
-    }
-    krxStatus ReadSector(const CHostDrive&, std::uint32_t block, std::uint8_t* sector) override {
-        std::memset(sector, 0, kSectorSize);
-        if (block == 0) std::memcpy(sector, sector_, kSectorSize);
-        return krxSuccess;
-    }
-    krxStatus WriteSector(const CHostDrive&, std::uint32_t, const std::uint8_t*) override { return krxSuccess; }
-
-private:
-    std::uint8_t sector_[kSectorSize] = {};
-};
-
 TEST_F(DriveScreens, PartitionCheckLooksAtTheHostDrivesTable) {
     CController& c = Controller(Default(), 1);
     CHostDrive& host = c.GetHostDrives()[c.FindHostDrive(0)];

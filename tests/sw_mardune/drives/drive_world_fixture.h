@@ -3,7 +3,10 @@
 // full, and the world as the emulator holds it after a screen has worked.
 #pragma once
 
+#include <cstring>
 #include <utility>
+
+#include <rqdx/le_bytes.h>
 
 #include <vemorlib/vemor.h>
 
@@ -48,3 +51,27 @@ protected:
 
     CRoot root_;
 };
+
+// A host drive's sectors in memory: block 0 holds a partition table, with
+// one partition or empty.
+class OneSector : public IHostDriveBlocks {
+public:
+    explicit OneSector(bool partition) {
+        le::put16(sector_, PartitionLayout::kSignature, PartitionLayout::kSignatureValue);
+        if (!partition) return;
+        std::uint8_t* e = sector_ + PartitionLayout::kTable;
+        e[PartitionLayout::kType] = 0x83;
+        le::put32(e, PartitionLayout::kFirst, 63);
+        le::put32(e, PartitionLayout::kCount, 20000);
+    }
+    krxStatus ReadSector(const CHostDrive&, std::uint32_t block, std::uint8_t* sector) override {
+        std::memset(sector, 0, kSectorSize);
+        if (block == 0) std::memcpy(sector, sector_, kSectorSize);
+        return krxSuccess;
+    }
+    krxStatus WriteSector(const CHostDrive&, std::uint32_t, const std::uint8_t*) override { return krxSuccess; }
+
+private:
+    std::uint8_t sector_[kSectorSize] = {};
+};
+
