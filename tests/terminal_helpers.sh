@@ -243,6 +243,13 @@ goto_line() {  # session k
     for ((i = 0; i < $2; ++i)); do tm send-keys -t "$1" Down; done
 }
 
+# The drive menu of line k of the array drive list in front.
+open_drive_menu() {  # session k
+    goto_line "$1" "$2"
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "Build/Rebuild Progress" "the drive menu of line $2"
+}
+
 # Escapes through the screens back to the controller list and quits there;
 # the quit check's windows of drives still building are left with Escape
 # and their warning.

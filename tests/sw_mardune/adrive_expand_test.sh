@@ -13,28 +13,15 @@ terminal_setup root
 list_title="Select Array Drive"
 pass_seconds=95
 
-open_array_list() {  # session
-    expect_screen "$1" "Select Controller" "the controller list"
-    tm send-keys -t "$1" Enter
-    expect_screen "$1" "Express Setup" "the main menu"
-    tm send-keys -t "$1" F4
-    expect_screen "$1" "Advanced Setup" "the advanced main menu"
-    tm send-keys -t "$1" a
-    expect_screen "$1" "$list_title" "the array drive list"
-}
-open_expand_menu() {  # session lines
-    local i
-    for ((i = 0; i < $2; i++)); do tm send-keys -t "$1" Down; done
-    tm send-keys -t "$1" Enter
-    expect_screen "$1" "Build/Rebuild Progress" "the drive menu"
+open_expand_menu() {  # session line
+    open_drive_menu "$1" "$2"
     tm send-keys -t "$1" x
     expect_screen "$1" "Use free Logical Drive space" "the expand menu"
 }
 
-state=$(preset maintenance)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset maintenance)
 start expand 80 25 "$state" "$console"
-open_array_list expand
+open_advanced expand 0 a "$list_title" || fail "the array drive list did not open" expand
 
 # --- RAID-0 to RAID-5: one disk more, two passes, the new name --------------
 open_expand_menu expand 1
@@ -59,8 +46,7 @@ expect_state "$state" "array drive 3: RAID-5 ready, members 3 4 5" "the array is
 expect_state "$state" "\"RAID5\"" "the name the controller holds"
 
 # --- The free space of the members, without a window -------------------------
-# The list stays on the line chosen last: the next array is one line down.
-open_expand_menu expand 1
+open_expand_menu expand 2
 tm send-keys -t expand u
 expect_screen expand "the selected Array Drive ? (Y/N)" "the question of the free space"
 tm send-keys -t expand y
@@ -71,7 +57,6 @@ expect_state "$state" "array drive 6: RAID-5 ready, members 6 7 8, hot fix -, 14
 expect_state "$state" "host drive 14: on drive 6 from sector 143374000, 70006 MB" "a host drive covers the new space"
 
 # --- New disks ---------------------------------------------------------------
-tm send-keys -t expand Up Up
 open_expand_menu expand 0
 tm send-keys -t expand a
 expect_screen expand "SPACE: Select/deselect drive, ENTER: End selection" "the free disks"

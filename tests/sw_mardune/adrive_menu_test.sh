@@ -16,37 +16,11 @@ terminal_setup root
 menu_title="Array Drive"
 list_title="Select Array Drive"
 
-# From the controller list (the first controller) to the array drive list.
-open_array_list() {  # session
-    expect_screen "$1" "Select Controller" "the controller list"
-    tm send-keys -t "$1" Enter
-    expect_screen "$1" "Express Setup" "the main menu"
-    tm send-keys -t "$1" F4
-    expect_screen "$1" "Advanced Setup" "the advanced main menu"
-    tm send-keys -t "$1" a
-    expect_screen "$1" "$list_title" "the array drive list"
-}
-# From the array drive list back to the controller list, and out.
-leave_list() {  # session
-    tm send-keys -t "$1" Escape
-    expect_screen "$1" "Advanced Setup" "the main menu after the list"
-    tm send-keys -t "$1" Escape
-    expect_screen "$1" "Select Controller" "the controller list after the main menu"
-    quit_yes "$1"
-}
-# Moves down the list by n lines and opens the drive menu.
-open_drive_menu() {  # session lines
-    local i
-    for ((i = 0; i < $2; i++)); do tm send-keys -t "$1" Down; done
-    tm send-keys -t "$1" Enter
-    expect_screen "$1" "Build/Rebuild Progress" "the drive menu"
-}
 
 # --- Hot fix drives on the default world --------------------------------------
-state=$(preset default)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset default)
 start hotfix 80 25 "$state" "$console"
-open_array_list hotfix
+open_advanced hotfix 0 a "$list_title" || fail "the array drive list did not open" hotfix
 open_drive_menu hotfix 0
 tm send-keys -t hotfix d
 expect_screen hotfix "Select Drive to be added" "the new-drive choice"
@@ -81,14 +55,13 @@ expect_screen hotfix "Build/Rebuild Progress" "the menu stays after the pool acc
 expect_state "$state" "RAID5\"   stripe 64 KB  RW  pool access off" "pool access switched off"
 tm send-keys -t hotfix Escape
 expect_screen hotfix "$list_title" "Escape leaves the drive menu"
-leave_list hotfix
+leave_and_quit hotfix
 
 # --- Pool access refused or warned -------------------------------------------
 # Other cluster nodes use the array: a warning first, then the choice.
-state=$(preset cluster)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset cluster)
 start cluster 80 25 "$state" "$console"
-open_array_list cluster
+open_advanced cluster 0 a "$list_title" || fail "the array drive list did not open" cluster
 open_drive_menu cluster 0
 tm send-keys -t cluster h
 expect_screen cluster "WARNING! Other cluster node(s) are accessing this Drive." "M4053"
@@ -98,10 +71,9 @@ tm send-keys -t cluster Escape
 expect_screen cluster "Build/Rebuild Progress" "Escape changes nothing"
 expect_state "$state" "RAID5\"  stripe 64 KB  RW  pool access off" "pool access as it was"
 # A member of the old disk format: no pool hot fix drives.
-state=$(preset disks)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset disks)
 start oldformat 80 25 "$state" "$console"
-open_array_list oldformat
+open_advanced oldformat 0 a "$list_title" || fail "the array drive list did not open" oldformat
 open_drive_menu oldformat 0
 tm send-keys -t oldformat h
 expect_screen oldformat "Disabled" "the pool access choice"
@@ -111,13 +83,12 @@ tm send-keys -t oldformat x
 expect_screen oldformat "Build/Rebuild Progress" "the menu after M4057"
 expect_state "$state" "pool access off" "pool access stays off"
 tm send-keys -t oldformat Escape
-leave_list oldformat
+leave_and_quit oldformat
 
 # --- Parity recalculation (-RECALCULATE) --------------------------------------
-state=$(preset maintenance)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset maintenance)
 start recalc 80 25 "$state" "$console" -RECALCULATE
-open_array_list recalc
+open_advanced recalc 0 a "$list_title" || fail "the array drive list did not open" recalc
 open_drive_menu recalc 2
 expect_screen recalc "Parity Recalculate" "the entry the keyword offers"
 tm send-keys -t recalc p
@@ -128,13 +99,12 @@ expect_state "$state" "array drive 6: RAID-5 build" "the array builds its parity
 emu "$state" clock advance 400 >/dev/null
 expect_screen recalc "$list_title" "the menu is left after the build"
 expect_state "$state" "array drive 6: RAID-5 ready" "the array is ready again"
-leave_list recalc
+leave_and_quit recalc
 
 # --- Parity verification -----------------------------------------------------
-state=$(preset maintenance)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset maintenance)
 start parity 80 25 "$state" "$console"
-open_array_list parity
+open_advanced parity 0 a "$list_title" || fail "the array drive list did not open" parity
 open_drive_menu parity 0
 tm send-keys -t parity i
 expect_screen parity "Parity Verify will automatically repair Parity Errors." "the periodic tasks repair parity"
@@ -179,13 +149,12 @@ expect_state "$state" "parity verifying" "the verification goes on"
 tm send-keys -t parity x
 expect_screen parity "Build/Rebuild Progress" "the menu after the refused stop"
 tm send-keys -t parity Escape
-leave_list parity
+leave_and_quit parity
 
 # --- Replacing a failed member, and the patch --------------------------------
-state=$(preset degraded)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset degraded)
 start replace 80 25 "$state" "$console"
-open_array_list replace
+open_advanced replace 0 a "$list_title" || fail "the array drive list did not open" replace
 # The mirror that lost a component first loses the missing drive, whose
 # number the controller holds until then.
 open_drive_menu replace 5
@@ -199,7 +168,6 @@ tm send-keys -t replace y
 expect_screen replace "$list_title" "the list after the mirror lost its missing drive"
 expect_no_state "$state" "mirror drive 13:" "the missing component is gone"
 expect_state "$state" "logical drive 13: disk ready" "the drive that stays"
-for ((i = 0; i < 5; i++)); do tm send-keys -t replace Up; done
 open_drive_menu replace 0
 tm send-keys -t replace e
 expect_screen replace "Select Drive to be replaced" "the component list"
@@ -227,17 +195,16 @@ tm send-keys -t replace Escape
 expect_screen replace "Build/Rebuild Progress" "Escape leaves the window, not the rebuild"
 tm send-keys -t replace Escape
 # Ctrl-P on the array in state 128 whose members all failed: nothing to patch.
-tm send-keys -t replace Down
+goto_line replace 1
 tm send-keys -t replace C-p
 expect_absent replace "It is possible to patch" "no patch for an array without two members"
 expect_state "$state" "array drive 3: RAID-5 error" "the array stays as it is"
 
 # --- The patch of an array in state 128 whose disks are back -----------------
-state=$(preset maintenance)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset maintenance)
 start patch 80 25 "$state" "$console"
-open_array_list patch
-for ((i = 0; i < 3; i++)); do tm send-keys -t patch Down; done
+open_advanced patch 0 a "$list_title" || fail "the array drive list did not open" patch
+goto_line patch 3
 tm send-keys -t patch C-p
 expect_screen patch "It is possible to patch the Array state to IDLE/BUILD !" "the patch question"
 tm send-keys -t patch y
@@ -249,10 +216,9 @@ expect_state "$state" "array drive 11: RAID-5 idle" "it waits for its build"
 # --- Removing an array drive -------------------------------------------------
 # The host drives' partition tables cannot be read here: the removal is
 # refused unless the check is switched off ...
-state=$(preset maintenance)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset maintenance)
 start refused 80 25 "$state" "$console"
-open_array_list refused
+open_advanced refused 0 a "$list_title" || fail "the array drive list did not open" refused
 open_drive_menu refused 1
 tm send-keys -t refused r
 expect_screen refused "No information on partitions available," "the partition table cannot be read"
@@ -262,10 +228,10 @@ tm send-keys -t refused x
 expect_screen refused "Build/Rebuild Progress" "the menu stays"
 expect_state "$state" "array drive 3:" "the array is still there"
 tm send-keys -t refused Escape
-leave_list refused
+leave_and_quit refused
 # ... or the administrator confirms the warning.
 start admin 80 25 "$state" "$console" -ZORADMIN
-open_array_list admin
+open_advanced admin 0 a "$list_title" || fail "the array drive list did not open" admin
 open_drive_menu admin 1
 tm send-keys -t admin r
 expect_screen admin "No information on partitions available," "the administrator's partition message"
@@ -275,11 +241,10 @@ tm send-keys -t admin y
 expect_screen admin "$list_title" "the list after the administrator's removal"
 expect_no_state "$state" "array drive 3:" "the array is removed"
 expect_state "$state" "logical drive 3: disk ready" "its members stay logical drives"
-leave_list admin
-state=$(preset maintenance)
-emu "$state" strict 0 on >/dev/null
+leave_and_quit admin
+state=$(strict_preset maintenance)
 start remove 80 25 "$state" "$console" -PARTITION
-open_array_list remove
+open_advanced remove 0 a "$list_title" || fail "the array drive list did not open" remove
 open_drive_menu remove 1
 tm send-keys -t remove r
 expect_screen remove "the selected drive ? (Y/N)" "the removal question"
@@ -287,6 +252,6 @@ tm send-keys -t remove y
 expect_screen remove "$list_title" "the list after the removal"
 expect_absent remove "RAID0    ready" "the RAID-0 array is gone from the list"
 expect_no_state "$state" "array drive 3:" "the array is removed without the check"
-leave_list remove
+leave_and_quit remove
 
 terminal_done

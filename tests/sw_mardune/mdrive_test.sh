@@ -13,27 +13,11 @@ terminal_setup root
 
 list_title="Select Array Drive"
 
-open_array_list() {  # session
-    expect_screen "$1" "Select Controller" "the controller list"
-    tm send-keys -t "$1" Enter
-    expect_screen "$1" "Express Setup" "the main menu"
-    tm send-keys -t "$1" F4
-    expect_screen "$1" "Advanced Setup" "the advanced main menu"
-    tm send-keys -t "$1" a
-    expect_screen "$1" "$list_title" "the array drive list"
-}
-open_drive_menu() {  # session lines
-    local i
-    for ((i = 0; i < $2; i++)); do tm send-keys -t "$1" Down; done
-    tm send-keys -t "$1" Enter
-    expect_screen "$1" "Build/Rebuild Progress" "the drive menu"
-}
 
 # --- Adding a drive to a mirror ----------------------------------------------
-state=$(preset maintenance)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset maintenance)
 start add 80 25 "$state" "$console"
-open_array_list add
+open_advanced add 0 a "$list_title" || fail "the array drive list did not open" add
 open_drive_menu add 4
 # The maintenance mode refused: nothing is made.
 emu "$state" fault add --ioctl 0x4A00 --opcode 0x72 --status 0x0F --once >/dev/null
@@ -57,10 +41,9 @@ expect_screen add "$list_title" "the list after the addition"
 expect_state "$state" "mirror drive 9: build, components 9 10 5" "the mirror copies onto the new drive"
 
 # --- Missing and invalid drives ---------------------------------------------
-state=$(preset degraded)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset degraded)
 start remove 80 25 "$state" "$console"
-open_array_list remove
+open_advanced remove 0 a "$list_title" || fail "the array drive list did not open" remove
 open_drive_menu remove 5
 tm send-keys -t remove m
 expect_screen remove "Select Drive to be removed" "the drives of the mirror missing one"
@@ -74,7 +57,7 @@ expect_screen remove "Build/Rebuild Progress" "the menu after M5029"
 expect_state "$state" "mirror drive 13: degraded, components 13 14" "the mirror is as it was"
 tm send-keys -t remove Escape
 # The copying mirror: its only valid drive stays, the building one goes.
-open_drive_menu remove 1
+open_drive_menu remove 6
 tm send-keys -t remove m
 expect_screen remove "16           invalid" "the building drive"
 tm send-keys -t remove Enter
@@ -93,10 +76,9 @@ expect_no_state "$state" "mirror drive 15:" "the mirror is split"
 expect_no_state "$state" "logical drive 16:" "the building drive is removed"
 
 # --- A pool hot fix drive -----------------------------------------------------
-state=$(preset default)
-emu "$state" strict 0 on >/dev/null
+state=$(strict_preset default)
 start hotfix 80 25 "$state" "$console"
-open_array_list hotfix
+open_advanced hotfix 0 a "$list_title" || fail "the array drive list did not open" hotfix
 open_drive_menu hotfix 3
 tm send-keys -t hotfix o
 expect_screen hotfix "Select Hot Fix Drive to be removed" "the pool hot fix drives"
