@@ -13,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
 terminal_setup root
 
 # Lines of controller 0 of the devices world, in list order.
-A0=0 A1=1 A2=2 A3=3 A4=4 A_IOP=5 B0=6 B1=7 B_TAPE_RAW=9 B_TAPE=10 C0=12 C_SAFTE=15
+A0=0 A1=1 A2=2 A3=3 A4=4 A_IOP=5 B0=6 B1=7 B_TAPE_RAW=9 B_TAPE=10 C0=12 C1=13 C_SAFTE=15
 D0=17 D1=18 E0=22 E_MOUNTED=23 E_FOREIGN=24 F0=26 RESCAN=29
 
 # The details line `show` prints under the device at a channel and target
@@ -147,6 +147,29 @@ TABLE
     expect_screen pd "Initialization of disk will destroy all data." "the initialisation question"
     tm send-keys -t pd y
     expect_details "$devices" 3 0 "format 2, fixed, writable; rate 80000, flags 0x31, synchronous, disconnect, tagged queues, write cache;" "the disk initialised at 80.0 MB/s with write cache"
+
+    # The rate menu of each speed class, opened on the rate the disk runs at.
+    while IFS='|' read -r line rate top absent what; do
+        open_line pd "$line"
+        tm send-keys -t pd p
+        expect_screen pd "Sync. Transfer Rate ........ ($rate MB/s)" "the rate ($what)"
+        tm send-keys -t pd c
+        expect_screen pd " MB/s " "the rate menu ($what)"
+        expect_screen pd "$top" "the rate menu's fastest rate ($what)"
+        expect_absent pd "$absent" "no faster rate ($what)"
+        tm send-keys -t pd Escape
+        expect_gone pd " MB/s " "the rate menu left ($what)"
+        tm send-keys -t pd Escape
+        expect_gone pd "Initialize SCSI Disk" "no change: no question ($what)"
+        back_to_list pd
+    done <<TABLE
+$A1|5.0| 20.0 | 40.0 |speed class 4
+$B0|20.0| 40.0 | 80.0 |speed class 6
+$C1|40.0| 80.0 |160.0 |speed class 7
+$D1|160.0|160.0 |  8.0 |speed class 8
+$F0|5.0| 10.0 | 20.0 |another speed class
+TABLE
+    expect_details "$devices" 1 0 "format 1, fixed, writable; transfer negotiated" "nothing written without a change"
 
     # A change answered no writes nothing.
     open_line pd "$F0"

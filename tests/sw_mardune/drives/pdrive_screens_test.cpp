@@ -191,6 +191,48 @@ TEST_F(PdriveScreens, PortBoxNamesBothPathsAndTheLoopData) {
     EXPECT_NE(down.find("\nChn.: FCAL-A  Status: Not available"), std::string::npos) << down;
 }
 
+TEST_F(PdriveScreens, FreeDiskSelectionTogglesSortedIndexes) {
+    struct Case {
+        std::vector<int> keys;
+        std::vector<int> preset;  // positions among the candidates, selected before
+        int result;
+        std::vector<int> selected;  // positions among the candidates
+        const char* what;
+    };
+    const int kEsc = kKeyEscape, kEnter = kKeyEnter, kDown = kKeyDown, kUp = kKeyUp, kSpace = ' ';
+    const Case cases[] = {
+        {{kDown, kDown, kSpace, kUp, kUp, kSpace, kEnter}, {}, 1, {0, 2}, "two marked in reverse order, kept sorted"},
+        {{kSpace, kEnter}, {0, 1}, 1, {1}, "a marked disk is unmarked"},
+        {{kDown, kSpace, kEsc}, {}, 0, {1}, "Escape keeps the toggles"},
+        {{kEnter}, {}, 1, {}, "Enter without a mark"},
+    };
+    for (const Case& k : cases) {
+        CController& c = Controller(emulated::Preset("devices"));
+        const std::vector<int> candidates = FreePDriveCandidates(c, 1, 2);
+        ASSERT_GE(candidates.size(), 3u);
+        std::vector<int> selected;
+        for (int at : k.preset) selected.push_back(candidates[static_cast<std::size_t>(at)]);
+        Keys(k.keys);
+        EXPECT_EQ(SelectFreePDrives(&c, &selected, 1, 2), k.result) << k.what;
+        std::vector<int> expected;
+        for (int at : k.selected) expected.push_back(candidates[static_cast<std::size_t>(at)]);
+        EXPECT_EQ(selected, expected) << k.what;
+    }
+    // A disk is offered only when it is ready, free, writable and of 512-byte sectors.
+    CController& c = Controller(emulated::Preset("devices"));
+    for (int i : FreePDriveCandidates(c, 1, 2)) {
+        const CPhysDrive& d = c.GetPhysDrives()[i];
+        EXPECT_TRUE(d.IsReady() && !d.IsWriteProtected() && d.GetLogicalDrive() == CPhysDrive::kNoLogicalDrive &&
+                    d.GetDeviceType() == rqdx::deviceinfo::kTypeDisk)
+            << d.GetChannelIndex() << ":" << d.GetTargetId();
+    }
+    // None fits: said so, and nothing chosen.
+    Keys({'x'});
+    std::vector<int> none;
+    EXPECT_EQ(SelectFreePDrives(&c, &none, 0xFFFFFFFFu, 2), 0);
+    EXPECT_TRUE(none.empty());
+}
+
 TEST_F(PdriveScreens, RescanIdsByChannelKind) {
     CController& fibre = Controller(emulated::Preset("devices"), 1);
     EXPECT_EQ(HighestRescanId(fibre, 0), 127);
