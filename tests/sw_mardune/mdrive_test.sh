@@ -3,7 +3,8 @@
 # strict mode: a drive added to a mirror, the refused maintenance mode
 # ("M5042") of an addition, the missing drives that must go first
 # ("M5029") and go, the only valid drive that must stay ("M5023"), a
-# building drive split off, and a pool hot fix drive removed. The screen
+# building drive split off, a pool hot fix drive removed, and a logical
+# drive mirrored from its own menu. The screen
 # and the emulator's state are checked after each step.
 set -u
 console=$(realpath "${1:?usage: mdrive_test.sh <mardune> <rqdxemu>}")
@@ -89,5 +90,20 @@ tm send-keys -t hotfix y
 expect_screen hotfix "$list_title" "the list after the hot fix removal"
 expect_no_state "$state" "logical drive 4:" "the pool hot fix drive is removed"
 expect_state "$state" "target  4 lun 0: type   0 KESTREL  KS3607LW         A10     34732 MB  ready  free" "its disk is free"
+
+# --- A logical drive becomes a RAID-1 drive from its own menu --------------------
+state=$(strict_preset default)
+start ldrive 80 25 "$state" "$console"
+open_advanced ldrive 0 l "Select Logical Drive" || fail "the logical drive list did not open" ldrive
+goto_line ldrive 14
+tm send-keys -t ldrive Enter
+expect_screen ldrive "Add RAID 1 Component" "the logical drive menu"
+tm send-keys -t ldrive a
+expect_screen ldrive "Select Drive to be added" "the drive to mirror onto"
+tm send-keys -t ldrive Enter
+expect_screen ldrive "Do you want to add the drive to the array ? (Y/N)" "the question of the mirror's disk"
+tm send-keys -t ldrive y
+expect_screen ldrive "Select Logical Drive" "the list after the mirror was made"
+expect_state "$state" "mirror drive 14: build, components 14 18" "the chain is mirrored onto the new drive"
 
 terminal_done
