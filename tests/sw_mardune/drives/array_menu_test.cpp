@@ -301,7 +301,8 @@ TEST_F(ArrayMenu, ChangeThatDidNotStartKeepsTheName) {
         Keys({'x', 'x', 'x'});
         ArrayOpRequest request;
         EXPECT_FALSE(ArrayExpandProcess(&c, &Array(c, 12), &request, 4));
-        const rqdxemu::ArrayDrive* a = rqdxemu::findArrayDrive(Installed().controllers[0], 12);
+        const World after = Installed();
+        const rqdxemu::ArrayDrive* a = rqdxemu::findArrayDrive(after.controllers[0], 12);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->name, "RAID0");
         EXPECT_EQ(a->raidLevel, 0);
@@ -331,8 +332,8 @@ TEST_F(ArrayMenu, HostDrivesWithPartitionsKeepTheArrayUnlessTheAdministratorConf
         EXPECT_EQ(ConfigureArrayDrive(&c, &Array(c, 0), nullptr), 1);
         const World after = Installed();
         EXPECT_EQ(rqdxemu::findArrayDrive(after.controllers[0], 0) == nullptr, admin == 1);
-        first.SetBlocks(nullptr);
-        second.SetBlocks(nullptr);
+        // The removal read the lists again: the host drives are found anew.
+        for (CHostDrive& h : c.GetHostDrives()) h.SetBlocks(nullptr);
         bAdminMode = 0;
     }
 }
