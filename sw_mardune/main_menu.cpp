@@ -15,6 +15,7 @@
 #include "screens/ctr.h"
 #include "screens/diskinfo.h"
 #include "screens/event.h"
+#include "screens/repair_drives.h"
 #include "stat.h"
 
 namespace {
@@ -36,7 +37,7 @@ const ScreenEntry kScreens[] = {
     {7, [](CController* c) { ViewStatistics(c); }},  // statistics
     {8, [](CController* c) { ViewEvents(c); }},
     {9, [](CController* c) { ViewDiskInfo(c); }},
-    {10, nullptr},  // repair
+    {10, [](CController* c) { RepairDrives(c); }},
 };
 
 const char* const kMemoryTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
