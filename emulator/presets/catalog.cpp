@@ -39,6 +39,10 @@ constexpr PresetInfo kPresets[] = {
      "one controller of firmware 2.40 to repair: RAID-5 arrays failed (alarm on), in state 128, missing a member, "
      "missing a hot fix and rebuilding; mirrors missing a component and copying",
      buildDegradedPreset},
+    {"hotfix",
+     "one controller of firmware 2.40: a RAID-5 array missing its dedicated hot fix drive, larger free disks, a "
+     "ready RAID-5 array",
+     buildRepairHotFixPreset},
     {"cluster",
      "one controller of firmware 2.40 with the cluster features: a cluster drive other nodes use, one another node "
      "configures, a private local drive",

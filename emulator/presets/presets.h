@@ -36,6 +36,7 @@ World buildCrowdedPreset();
 World buildFibreScsiPreset();
 World buildClusterPreset();
 World buildDegradedPreset();
+World buildRepairHotFixPreset();
 World buildFibrePreset();
 World buildDisksPreset();
 World buildDiskInfoPreset();
