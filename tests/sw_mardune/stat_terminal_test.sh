@@ -31,7 +31,7 @@ open_statistics() {  # session
     expect_screen "$1" "Select Controller" "the controller list"
     tm send-keys -t "$1" Enter
     expect_screen "$1" "Express Setup" "the main menu"
-    tm send-keys -t "$1" Enter
+    tm send-keys -t "$1" t
     expect_screen "$1" " View Statistics " "the statistics menu"
 }
 # From the statistics menu back to the controller list, then quits.

@@ -70,8 +70,13 @@ if wait_for list "Select Controller"; then
     expect_screen list "Express Setup" "the Express main menu"
     expect_screen list "RX-4810SA, RAM: 256 MB SDRAM/ECC, FW: 2.42.01-R112, DR: 3.05" "the controller in the prompt line"
     expect_absent list "Select Controller" "the list is hidden under the main menu"
-    # Enter on the first enabled entry opens View Statistics; Escape comes back.
+    # Enter on the first enabled entry opens Repair Array Drives, which finds
+    # no array drive on this controller; the next one is View Statistics.
     tm send-keys -t list Enter
+    expect_screen list "There are no Array Drives installed." "Enter opens Repair Array Drives"
+    tm send-keys -t list x
+    expect_gone list "There are no Array Drives installed." "a key closes the notice"
+    tm send-keys -t list Down Enter
     expect_screen list " View Statistics " "Enter opens the statistics menu"
     tm send-keys -t list Escape
     expect_gone list " View Statistics " "Escape leaves the statistics menu"
