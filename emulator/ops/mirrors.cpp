@@ -59,6 +59,17 @@ void setMirrorName(CommandContext& ctx) {
     ctx.markDirty();
 }
 
+// A drive that may become the first component of a new mirror: an unused
+// one, or a member of a RAID-0 array, whose members so become the mirrors a
+// RAID-10 array is made of.
+bool mayHeadMirror(const Controller& c, const LogicalDrive& first) {
+    if (isUnusedDrive(c, first)) return true;
+    if (first.state != LogicalState::ready || first.hotFix) return false;
+    for (const ArrayDrive& a : c.arrayDrives)
+        if (std::count(a.members.begin(), a.members.end(), first.number)) return a.raidLevel == 0;
+    return false;
+}
+
 // The component joins the drive the word names: a mirror that has that
 // number, or a drive that becomes the first component of a new mirror.
 void addComponent(CommandContext& ctx) {
@@ -72,7 +83,7 @@ void addComponent(CommandContext& ctx) {
     MirrorDrive* m = findMirrorDrive(c, head);
     if (!m) {
         const LogicalDrive* first = findLogicalDrive(c, head);
-        if (!first || !isUnusedDrive(c, *first)) return ctx.setStatus(kStatusInvalidRequest);
+        if (!first || !mayHeadMirror(c, *first)) return ctx.setStatus(kStatusInvalidRequest);
         MirrorDrive created;
         created.number = head;
         created.components = {head};

@@ -57,6 +57,38 @@ tm send-keys -t hotfix Escape
 expect_screen hotfix "$list_title" "Escape leaves the drive menu"
 leave_and_quit hotfix
 
+# --- RAID-1 components for a RAID-0 array, and its change to RAID-10 ----------
+state=$(strict_preset default)
+emu "$state" clock set 1780000000 >/dev/null
+start raid10 80 25 "$state" "$console"
+open_advanced raid10 0 a "$list_title" || fail "the array drive list did not open" raid10
+open_drive_menu raid10 2
+tm send-keys -t raid10 a
+expect_screen raid10 "Select RAID 1 Master" "the members to mirror"
+tm send-keys -t raid10 Enter
+expect_screen raid10 "Select Drive to be added" "the drive for the first member"
+tm send-keys -t raid10 Enter
+expect_screen raid10 "Do you want to add the drive to the array ? (Y/N)" "the question of the first member's mirror"
+tm send-keys -t raid10 y
+expect_screen raid10 "$list_title" "the list after the first mirror"
+expect_state "$state" "mirror drive 12: build, components 12 18" "the first member is mirrored"
+expect_absent raid10 "from RAID 0 to RAID 10" "no change while a member is not mirrored"
+open_drive_menu raid10 2
+tm send-keys -t raid10 a
+expect_screen raid10 "Select RAID 1 Master" "the members again"
+tm send-keys -t raid10 Down Enter
+expect_screen raid10 "Select Drive to be added" "the drive for the second member"
+tm send-keys -t raid10 Enter
+expect_screen raid10 "Do you want to add the drive to the array ? (Y/N)" "the question of the second member's mirror"
+tm send-keys -t raid10 y
+expect_screen raid10 "It is possible to change the type of the array from RAID 0 to RAID 10 !" "M3030"
+tm send-keys -t raid10 y
+expect_screen raid10 "$list_title" "the list after the change started"
+expect_state "$state" "array-expand on controller 0 object 12" "the change runs"
+emu "$state" clock advance 200 >/dev/null
+tm send-keys -t raid10 F10
+expect_screen raid10 "RAID-10   Host  12" "the array is RAID-10 after the change"
+
 # --- Pool access refused or warned -------------------------------------------
 # Other cluster nodes use the array: a warning first, then the choice.
 state=$(strict_preset cluster)
