@@ -461,9 +461,13 @@ PhysDriveParams LdrNewDiskParams(const CController& controller, const CPhysDrive
 }
 
 long AskDriveSizeMb(long low, long high, long proposed, bool escapeKeeps) {
-    CWinput input(&MenuDriveSize);
+    return AskDriveSizeMb(&MenuDriveSize, low, high, proposed, escapeKeeps);
+}
+
+long AskDriveSizeMb(InputDef* record, long low, long high, long proposed, bool escapeKeeps) {
+    CWinput input(record);
     char prompt[kScratchPadSize];
-    FormatBuffer(prompt, MenuDriveSize.prompt, low, high);
+    FormatBuffer(prompt, record->prompt, low, high);
     if (!input.IsValid() || !input.SetUp(prompt, nullptr, 0)) return -1;
     for (;;) {
         char text[32];

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CController;
+struct InputDef;
 class CLogDrive;
 
 // The list screen. 1.
@@ -46,6 +47,8 @@ int LdrStopMaintMode(CLogDrive* drive, int all);
 // proposal stands). The proposal when the field cannot be shown, -1 when it
 // cannot be made.
 long AskDriveSizeMb(long low, long high, long proposed, bool escapeKeeps);
+// The same in another size field of the same kind (its prompt a format of low and high).
+long AskDriveSizeMb(InputDef* record, long low, long high, long proposed, bool escapeKeeps);
 // The transfer parameters a free disk is initialised with before it joins a
 // new drive, in the current configuration format.
 PhysDriveParams LdrNewDiskParams(const CController& controller, const CPhysDrive& disk);
