@@ -10,6 +10,7 @@
 
 #include "adrive.h"
 #include "error_display.h"
+#include "hotplug.h"
 #include "ldrive.h"
 #include "mdrive.h"
 #include "messages.h"
@@ -157,12 +158,14 @@ bool RepSelectNewDrive(CController* controller, const RepEntry* entry, RepCandid
     std::vector<RepCandidate> lstNewDrv;
     if ((kinds & kRepLogDrives) != 0) BuildNewLogDriveList(&c, entry, &lstNewDrv);
     if ((kinds & kRepDisks) != 0) BuildNewPhysDriveList(&c, needed, &lstNewDrv, format);
-    if (lstNewDrv.empty()) {
+    const bool hotPlugLine = (kinds & kRepHotPlug) != 0;
+    if (lstNewDrv.empty() && !hotPlugLine) {
         MBoxAnyKey(MyGetMessage("M5006"), 0, 1);
         return false;
     }
     const int n = static_cast<int>(lstNewDrv.size());
-    CHRollMenu list(&MenuSelDriveDisk, n, 0);
+    CHRollMenu list(&MenuSelDriveDisk, n + (hotPlugLine ? 1 : 0), 0);
+    if (hotPlugLine) list.SetMenuEntryString(n, MyGetMessage("M1069"));
     for (int i = 0; i < n; ++i) {
         const RepCandidate& k = lstNewDrv[static_cast<std::size_t>(i)];
         char where[32];
@@ -188,6 +191,10 @@ bool RepSelectNewDrive(CController* controller, const RepEntry* entry, RepCandid
         return false;
     }
     const int line = list.Select(0);
+    if (hotPlugLine && line == n) {
+        *chosen = {RepCandidate::kHotPlug, -1};
+        return true;
+    }
     if (line < 0 || line >= n) return false;
     *chosen = lstNewDrv[static_cast<std::size_t>(line)];
     return true;
@@ -294,12 +301,33 @@ bool MonCreateCacheDrive(CController* controller, CPhysDrive* disk, std::uint16_
     return true;
 }
 
+namespace {
+
+// The hot plug line: the disk replaces the drive itself (-2), or becomes a
+// new logical drive whose index is returned; -1 on a decline or failure.
+// Hot plug rescans, so the entry's object is found again by its number.
+int NewDriveByHotPlug(CController& c, RepEntry* entry, CLogDrive* oldDrive) {
+    if (!MBoxYesNo(MyGetMessage("M3039"), 0)) return -1;
+    const int number = RepEntryDriveNumber(entry);
+    int result = -1;
+    if (oldDrive != nullptr) {
+        result = HotPlugReplaceLogDrive(&c, oldDrive) != 0 ? -2 : -1;
+    } else {
+        std::uint32_t made = kNoDrive;
+        if (HotPlugAddDisk(&c, 1, &made, -1, 0) != 0) result = c.FindLogDrive(static_cast<int>(made));
+    }
+    if (entry != nullptr && number >= 0) RepEntryFromDriveNumber(&c, entry, number);
+    return result;
+}
+
+}  // namespace
+
 int MonGetNewLogDriveIdx(CController* controller, RepEntry* entry, int kinds, CLogDrive* oldDrive, int ask) {
-    (void)oldDrive;  // a drive to replace matters only to the hot plug line
     if (controller == nullptr) return -1;
     CController& c = *controller;
     RepCandidate chosen;
     if (!RepSelectNewDrive(&c, entry, &chosen, kinds)) return -1;
+    if (chosen.kind == RepCandidate::kHotPlug) return NewDriveByHotPlug(c, entry, oldDrive);
     if (chosen.kind == RepCandidate::kLogical) {
         if (ask != 0 && !MBoxYesNo(MyGetMessage("M3008"), 0)) return -1;
         return c.FindLogDrive(c.GetLogDrives()[chosen.index].GetNumber());

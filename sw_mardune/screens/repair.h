@@ -66,9 +66,9 @@ int BuildNewLogDriveList(CController* controller, const RepEntry* entry, std::ve
 // The free disks that hold sectors in the format; 1.
 int BuildNewPhysDriveList(CController* controller, std::uint32_t sectors, std::vector<RepCandidate>* list,
                           std::uint8_t format);
-// The choice of a new drive for the entry's drive. The hot plug line waits
-// for the hot plug screens; kRepHotPlug offers nothing yet. False on Escape
-// or when nothing fits ("M5006").
+// The choice of a new drive for the entry's drive; with kRepHotPlug the last
+// line plugs a new disk in (kind kHotPlug). False on Escape or when nothing
+// fits ("M5006").
 bool RepSelectNewDrive(CController* controller, const RepEntry* entry, RepCandidate* chosen, int kinds);
 
 bool RepStartMaintMode(const RepEntry* entry, int allDrives);
@@ -86,7 +86,8 @@ bool MonCreateCacheDrive(CController* controller, CPhysDrive* disk, std::uint16_
 // The index of a new logical drive for the entry's drive, chosen by the
 // operator (with ask, each choice is confirmed), -1 for none. A disk is made
 // a logical drive inside the entry's maintenance mode; the entry's pointer is
-// then set again by number.
+// then set again by number. The hot plug line gives the new drive's index,
+// or -2 when the plugged disk replaced oldDrive itself.
 int MonGetNewLogDriveIdx(CController* controller, RepEntry* entry, int kinds, CLogDrive* oldDrive, int ask);
 
 // The controller's enclosure configuration lock, held for one change and

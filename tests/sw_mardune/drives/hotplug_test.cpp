@@ -17,6 +17,7 @@
 #include "model/changes.h"
 #include "model/world.h"
 #include "presets/builders.h"
+#include "repair.h"
 
 namespace {
 
@@ -364,6 +365,23 @@ TEST_F(HotPlug, MirrorComponentTooSmallThenRetried) {
     EXPECT_EQ(m.number, 0);
     ASSERT_EQ(m.components.size(), 3u);
     EXPECT_EQ(m.components[2], big->owner) << "the new drive is the mirror's third component";
+}
+
+// ---- the new-drive choice's hot plug line ----
+
+TEST_F(HotPlug, NewDriveChoiceOffersHotPlugAsItsLastLine) {
+    CController& c = Controller(PlannedWorld({{rqdxemu::kChannelScsi, 12, 16, {}, {0, 1}}}));
+    RepEntry entry = RepLogDriveEntry(&Log(c, 0));
+    PlugWhenShown("Plug in the new disk", 0, NewDisk(2, kBigDisk));
+    // The hot plug line, yes to hot plug, the first free target (ID 2), plug in, use it.
+    Keys({kKeyEnter, 'y', kKeyEnter, 'y', 'y'});
+    const int index = MonGetNewLogDriveIdx(&c, &entry, kRepHotPlug, nullptr, 1);
+    EXPECT_TRUE(Shown(" Plug in new disk (Hot Plug)"));
+    EXPECT_TRUE(Shown("Do you really want to do a Hot Plug? (Y/N)"));
+    ASSERT_GE(index, 0) << recorder->screens.back();
+    EXPECT_STREQ(c.GetLogDrives()[index].GetName(), "PD_A002");
+    ASSERT_NE(entry.drive, nullptr);
+    EXPECT_EQ(entry.drive->GetNumber(), 0) << "the entry is found again after the rescan";
 }
 
 }  // namespace
