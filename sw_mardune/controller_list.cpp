@@ -17,6 +17,7 @@
 #include "my_menu.h"
 #include "prog_title.h"
 #include "quit_check.h"
+#include "screens/firmware.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ constexpr std::uint8_t kDpmemNotMoved = 0x40;
 
 constexpr const char* kListCannotBeShown =
     "The controller list cannot be shown on this terminal; the console has ended.\n";
-
-// The firmware update screen is not part of the console yet; saying so is
-// better than a question whose yes does nothing.
-constexpr const char* kUpdateNotBuilt =
-    "The firmware update is not part of this console yet.\nPress any key.";
 
 CMachine* FirstMachine(CRoot& root) {
     if (root.GetInterfaces().Count() == 0) return nullptr;
@@ -77,7 +73,7 @@ void OpenController(CHRollMenu& list, CController& c) {
     if (c.GetAccess() != 0) return;
     const bool read = ReadController(c, FormatMessageText("M2001", "RAID configuration tool"));
     if (NeedsFirmwareUpgrade(c)) {
-        if (MBoxYesNo(MyGetMessage("M3110"), 1) == 1) MBoxAnyKey(kUpdateNotBuilt, 0, 1);
+        if (MBoxYesNo(MyGetMessage("M3110"), 1) == 1) FirmwareUpdate(&c);
         if (!read) Error(c.GetError());
         return;
     }

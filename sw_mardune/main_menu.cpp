@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "ldrive.h"
 #include "messages.h"
+#include "misc.h"
 #include "my_menu.h"
 #include "pdrive.h"
 #include "screens/ctr.h"
@@ -33,7 +34,7 @@ const ScreenEntry kScreens[] = {
     {2, [](CController* c) { ConfigurePhysicalDrive(c); }},
     {3, [](CController* c) { SetupLogicalDrives(c); }},
     {4, [](CController* c) { SetupArrayDrives(c); }},
-    {5, nullptr},   // Save Information
+    {5, [](CController* c) { SaveInformation(c); }},
     {7, [](CController* c) { ViewStatistics(c); }},  // statistics
     {8, [](CController* c) { ViewEvents(c); }},
     {9, [](CController* c) { ViewDiskInfo(c); }},

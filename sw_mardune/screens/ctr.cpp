@@ -21,6 +21,7 @@
 #include "console_options.h"
 #include "ctr_cache.h"
 #include "error_display.h"
+#include "firmware.h"
 #include "messages.h"
 #include "my_menu.h"
 #include "prog_title.h"
@@ -499,11 +500,11 @@ struct ConfigureEntry {
     void (*screen)(CController*);
 };
 
-// The entries whose screens are not part of the console yet (firmware
-// update, fault bus, cluster, enclosures) stay visible and disabled.
+// The entries whose screens are not part of the console yet (fault bus,
+// cluster, enclosures) stay visible and disabled.
 const ConfigureEntry kConfigureEntries[] = {
     {0, ContrSettings},
-    {1, nullptr},  // firmware update
+    {1, [](CController* c) { FirmwareUpdate(c); }},
     {2, nullptr},  // intelligent fault bus
     {3, AdvancedSettingsAfterWarning},
     {4, nullptr},  // cluster settings

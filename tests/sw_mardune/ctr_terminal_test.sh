@@ -60,8 +60,8 @@ expect_screen menu "Non-Intelligent Enclosures" "firmware level 40 shows the enc
 # Disabled entries (whose screens are not built, or whose rules say so)
 # show in the disabled colours; enabled ones in others, with their hot-key
 # letter marked (so the text after that letter is looked up).
-disabled=$(sgr_before "$(tm capture-pane -p -e -t menu)" "Firmware Update")
-for entry in "Intelligent Fault Bus" "Cluster Settings" "Clear Log Buffer" "Remove Enclosure Config."; do
+disabled=$(sgr_before "$(tm capture-pane -p -e -t menu)" "Intelligent Fault Bus")
+for entry in "Cluster Settings" "Clear Log Buffer" "Remove Enclosure Config."; do
     expect_colours menu "$entry" "$disabled" "$entry is disabled"
 done
 expect_enabled() {  # session text-after-the-hot-key what
@@ -69,7 +69,7 @@ expect_enabled() {  # session text-after-the-hot-key what
     got=$(sgr_before "$(tm capture-pane -p -e -t "$1")" "$2")
     [[ $got != "$disabled" ]] || fail "$3: \"$2\" shows in the disabled colours" "$1"
 }
-for entry in "dvanced Settings" "eriodic Tasks/Tests" "BU Information"; do
+for entry in "irmware Update" "dvanced Settings" "eriodic Tasks/Tests" "BU Information"; do
     expect_enabled menu "$entry" "$entry is enabled"
 done
 tm send-keys -t menu F4

@@ -61,9 +61,10 @@ if wait_for list "Select Controller"; then
     tm send-keys -t list Enter
     expect_screen list "Do you want to upgrade the Firmware now? (Y/N)" "the question again"
     tm send-keys -t list y
-    expect_screen list "The firmware update is not part of this console yet." "yes says the update is not built"
-    tm send-keys -t list x
-    expect_gone list "not part of this console yet" "a key closes the notice"
+    expect_screen list "Path: " "yes opens the firmware update's directory question"
+    tm send-keys -t list Escape
+    expect_gone list "Path: " "Escape leaves the firmware update"
+    expect_screen list "Select Controller" "back in the controller list"
 
     # Controller 1: the Express main menu, its entries shown but disabled.
     tm send-keys -t list Down Enter
