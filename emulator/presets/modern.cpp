@@ -25,6 +25,7 @@ World buildModernPreset() {
     c.capabilities.nonBuildMode = true;
     c.capabilities.reservedArea = kReservedArea;
     c.hardware.faultBus = true;
+    c.hardware.boardCode = 0x27;  // a board of the 600 MHz processor, past the ones held to x.31
     c.flash.extensionKb = 2048;
     c.firmware.minimumUpdate = 0x1E0000;
     c.firmware.imageType = 2;

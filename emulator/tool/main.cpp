@@ -29,6 +29,7 @@
 #include "store/state_store.h"
 #include "tool/controller_settings.h"
 #include "tool/disk_settings.h"
+#include "tool/firmware_image.h"
 #include "tool/numbers.h"
 #include "tool/show.h"
 
@@ -74,6 +75,9 @@ const char kUsageText[] =
     "  set CTL KEY=VALUE ...        change what controller CTL reports of itself:\n"
     "      firmware=MAJOR.MINOR.SUB (version and level), build=N, block-version=N (both blocks),\n"
     "      bus-code=N, board-id=N, channelI-type=scsi|fibre|sata, channelI-bus=N (bus type code)\n"
+    "  firmware-image CTL DIR [--version MAJOR.MINOR[.SUB]] [--build N] [--name NAME] [--bad-checksum]\n"
+    "                               writes into DIR an image file that controller CTL takes (default: its\n"
+    "                               next minor version, named by its search pattern)\n"
     "The state file is RQDX_DRIVER when it names a file, else --state FILE, else the default.\n";
 
 // Arguments of one command: the plain words and the --options.
@@ -144,6 +148,7 @@ private:
     int fibreNotReady(const Args& a);
     int set(const Args& a);
     int load(const Args& a);
+    int firmwareImage(const Args& a);
     // Runs fn on controller ctl; a world without it refuses the change.
     int changeController(std::uint64_t ctl, const std::function<void(Controller&)>& fn);
 
@@ -590,6 +595,30 @@ int Tool::load(const Args& a) {
     });
 }
 
+int Tool::firmwareImage(const Args& a) {
+    if (a.words.size() != 2) return usage("firmware-image takes CTL DIR");
+    std::uint64_t ctl = 0, build = 0x50;
+    if (!number(a.words[0], 0xFFFF, ctl, "CTL") || !option(a, "--build", 0xFFFF, build)) return kUsage;
+    FirmwareImageRequest request;
+    request.directory = a.words[1];
+    request.build = static_cast<std::uint32_t>(build);
+    if (auto it = a.options.find("--version"); it != a.options.end()) request.version = it->second;
+    if (auto it = a.options.find("--name"); it != a.options.end()) request.name = it->second;
+    request.badChecksum = a.options.count("--bad-checksum") > 0;
+    std::string problem = "no controller " + std::to_string(ctl);
+    std::string written;
+    const int e = read([&](const World& w) {
+        if (ctl < w.controllers.size()) problem = writeFirmwareImage(w.controllers[ctl], request, &written);
+    });
+    if (e != kOk) return e;
+    if (!problem.empty()) {
+        std::fprintf(stderr, "rqdxemu: %s\n", problem.c_str());
+        return kFailed;
+    }
+    std::printf("%s\n", written.c_str());
+    return kOk;
+}
+
 int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
     const CommandSpec commands[] = {
         {"init", {{"--preset", true}}, &Tool::init},
@@ -639,6 +668,8 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
         {"fibre-not-ready", {}, &Tool::fibreNotReady},
         {"set", {}, &Tool::set},
         {"load", {}, &Tool::load},
+        {"firmware-image", {{"--version", true}, {"--build", true}, {"--name", true}, {"--bad-checksum", false}},
+         &Tool::firmwareImage},
     };
     for (const auto& c : commands) {
         if (command != c.name) continue;

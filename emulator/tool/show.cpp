@@ -44,6 +44,17 @@ void printModes(std::FILE* out, const Controller& c) {
                      p.channel, p.device.target, p.device.capacity, p.device.sectorSize);
 }
 
+// The image each flash area holds and whether a session holds the flash open.
+void printFlash(std::FILE* out, const Controller& c) {
+    for (const FlashArea& a : c.flash.areas)
+        std::fprintf(out, "  flash %s: image %u.%02u.%02u, %" PRIu32 " KB\n", a.name.c_str(), a.imageVersion >> 24 & 0xFF,
+                     a.imageVersion >> 16 & 0xFF, a.imageVersion & 0xFF, a.sizeKb);
+    if (c.flash.open)
+        std::fprintf(out, "  flash open, handle %" PRIu32 "\n", c.flash.handle);
+    else
+        std::fprintf(out, "  flash closed\n");
+}
+
 void printController(std::FILE* out, std::size_t number, const Controller& c) {
     std::fprintf(out,
                  "Controller %zu: %s, serial %08" PRIX32 ", firmware %u.%02u.%02u build %03" PRIX32
@@ -54,6 +65,7 @@ void printController(std::FILE* out, std::size_t number, const Controller& c) {
                  c.bus.family, c.bus.pciBus, c.bus.pciDevice,
                  c.battery.present ? (std::to_string(c.battery.chargePercent) + "% charged").c_str() : "none",
                  hotPlugPhaseText(c).c_str());
+    printFlash(out, c);
     for (const Channel& ch : c.channels) {
         std::fprintf(out, "    channel %u: %s, bus type %u, address 0x%08" PRIX32 ", own ID %u\n", ch.number,
                      channelKind(ch), ch.busType, ch.address, ch.ownId);

@@ -1,6 +1,6 @@
 // The image format: both checksum forms and the one validation walk of the
 // component chain, through files the image builder writes and then breaks.
-#include "firmware_image_builder.h"
+#include "tool/firmware_image_builder.h"
 
 #include <rqdx/le_bytes.h>
 

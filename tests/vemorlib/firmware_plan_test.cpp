@@ -1,6 +1,7 @@
 // The component actions an image gets on a controller, and the checks of a
 // whole image that come before anything is written.
-#include "firmware_image_builder.h"
+#include "tool/firmware_image_builder.h"
+#include "typical_firmware_facts.h"
 
 #include <gtest/gtest.h>
 

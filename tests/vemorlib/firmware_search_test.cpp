@@ -1,6 +1,7 @@
 // The search for firmware files and the header check, through image files
 // the builder writes into a private directory.
-#include "firmware_image_builder.h"
+#include "tool/firmware_image_builder.h"
+#include "typical_firmware_facts.h"
 
 #include "temp_dir.h"
 

@@ -1,6 +1,7 @@
 // The variant-table compaction, the space check and the plan of every write,
 // worked out from an image without a controller.
-#include "firmware_image_builder.h"
+#include "tool/firmware_image_builder.h"
+#include "typical_firmware_facts.h"
 
 #include <rqdx/le_bytes.h>
 

@@ -3,7 +3,7 @@
 // BIOS components, the separate BIOS area, the retry of a busy flash, and
 // images or flashes that fail, each checked on the flash's own bytes.
 #include "emulated_driver.h"
-#include "firmware_image_builder.h"
+#include "tool/firmware_image_builder.h"
 #include "temp_dir.h"
 
 #include <vemorlib/controller.h>

@@ -1,4 +1,4 @@
-// Writes firmware image files for the tests: a header, a chain of
+// Writes firmware image files for the control program and the tests: a header, a chain of
 // components (plain, variant tables, bank-2 and BIOS-area types), either
 // checksum form or a wrong one, and the means to break any of it afterwards.
 #pragma once
@@ -60,6 +60,3 @@ private:
     std::vector<Part> parts_;
     ImageChecksum form_ = ImageChecksum::Plain;
 };
-
-// A controller without a family selector that the builder's default image suits.
-FirmwareControllerFacts TypicalFirmwareFacts();

@@ -142,23 +142,3 @@ void FirmwareImageBuilder::WriteBytes(const std::string& path, const std::vector
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
-
-FirmwareControllerFacts TypicalFirmwareFacts() {
-    FirmwareControllerFacts facts;
-    facts.controller = 0;
-    facts.firmwareVersion = 0x02200003;
-    facts.busCode = 0xFE;
-    facts.busWordA = 0x3412;
-    facts.busWordD = 0x0105;
-    facts.busClass = 36;
-    facts.boardSubType = 1;
-    facts.additionalFlashKb = 512;
-    facts.boardId = 0x200;
-    facts.minimumUpdate = 0x02180000;
-    le::putText(facts.pattern, 0, sizeof facts.pattern, "KRX_VJFW.*");
-    facts.area1Size = 0x100000;
-    facts.area1Base = 0x40000000;
-    facts.area2Base = 0x50000000;
-    facts.logWord = 0x77;
-    return facts;
-}
