@@ -98,6 +98,9 @@ std::string applyControllerSetting(Controller& c, const std::string& assignment)
         {"bus-code", 0xFF, [](Controller& k, std::uint64_t v) { setBusCode(k, static_cast<std::uint8_t>(v)); }},
         {"board-id", 0xFFFFFFFF,
          [](Controller& k, std::uint64_t v) { k.hardware.boardCode = static_cast<std::uint32_t>(v); }},
+        {"minimum-update", 0xFFFFFF,
+         [](Controller& k, std::uint64_t v) { k.firmware.minimumUpdate = static_cast<std::uint32_t>(v); }},
+        {"cache-mb", 4095, [](Controller& k, std::uint64_t v) { k.cacheSize = static_cast<std::uint32_t>(v) << 20; }},
     };
     for (const NumberKey& k : keys) {
         if (key != k.name) continue;
