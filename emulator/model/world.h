@@ -614,7 +614,7 @@ struct DriveRequests {
 // One entry of the controller's service message log: a screen service
 // message or an asynchronous event (kind 3), oldest first.
 inline constexpr std::uint16_t kServiceMessageEvent = 3;
-inline constexpr std::size_t kServiceMessagesKept = 512;  // the oldest give way
+inline constexpr std::size_t kServiceMessagesKept = 4096;  // the oldest give way
 struct ServiceMessage {
     std::uint16_t kind = 1;
     std::int64_t time = 0;   // clock seconds

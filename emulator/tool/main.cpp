@@ -76,6 +76,7 @@ const char kUsageText[] =
     "      firmware=MAJOR.MINOR.SUB (version and level), build=N, block-version=N (both blocks),\n"
     "      bus-code=N, board-id=N, channelI-type=scsi|fibre|sata, channelI-bus=N (bus type code),\n"
     "      minimum-update=N (oldest firmware an update may bring), cache-mb=N\n"
+    "  log CTL --add N              appends N service messages to the controller's log\n"
     "  firmware-image CTL DIR [--version MAJOR.MINOR[.SUB]] [--build N] [--name NAME] [--bad-checksum]\n"
     "                               writes into DIR an image file that controller CTL takes (default: its\n"
     "                               next minor version, named by its search pattern)\n"
@@ -150,6 +151,7 @@ private:
     int set(const Args& a);
     int load(const Args& a);
     int firmwareImage(const Args& a);
+    int log(const Args& a);
     // Runs fn on controller ctl; a world without it refuses the change.
     int changeController(std::uint64_t ctl, const std::function<void(Controller&)>& fn);
 
@@ -596,6 +598,26 @@ int Tool::load(const Args& a) {
     });
 }
 
+int Tool::log(const Args& a) {
+    std::uint64_t ctl = 0, count = 0;
+    if (a.words.size() != 1 || !a.options.count("--add")) return usage("log takes CTL --add N");
+    if (!number(a.words[0], 0xFFFF, ctl, "CTL") || !option(a, "--add", kServiceMessagesKept, count)) return kUsage;
+    return change([&](World& w) -> std::string {
+        if (ctl >= w.controllers.size()) return "no controller " + std::to_string(ctl);
+        auto& log = w.controllers[ctl].serviceMessages;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            ServiceMessage m;
+            m.time = clockNow(w);
+            m.source = "Service";
+            m.text = "Service message " + std::to_string(log.size() + 1);
+            log.push_back(std::move(m));
+        }
+        if (log.size() > kServiceMessagesKept)
+            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - kServiceMessagesKept));
+        return {};
+    });
+}
+
 int Tool::firmwareImage(const Args& a) {
     if (a.words.size() != 2) return usage("firmware-image takes CTL DIR");
     std::uint64_t ctl = 0, build = 0x50;
@@ -669,6 +691,7 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
         {"fibre-not-ready", {}, &Tool::fibreNotReady},
         {"set", {}, &Tool::set},
         {"load", {}, &Tool::load},
+        {"log", {{"--add", true}}, &Tool::log},
         {"firmware-image", {{"--version", true}, {"--build", true}, {"--name", true}, {"--bad-checksum", false}},
          &Tool::firmwareImage},
     };

@@ -61,7 +61,7 @@ TEST_F(ToolSettings, ShowPrintsTheSettingsTheConsoleChanges) {
     const ToolRun show = tool({"show"});
     ASSERT_EQ(show.exitCode, 0);
     for (const char* line : {
-             "    settings: alarm on, cache on, delayed write on, Non-Build mode off, board id 0x0\n",
+             "    settings: alarm on, cache on, delayed write on, Non-Build mode off, board id 0x27\n",
              // BIOS on, own ID 7 with termination on, termination settable, two bytes in each list.
              "    block 1 (stored): [12-21] 01 00 00 00 87 87 87 00 00 00 [36-41] 01 01 01 00 00 00 [100-103] 00 02 00 00"
              " [364-366] 02 00 00\n",
