@@ -242,6 +242,9 @@ int ViewDiskInfo(CController* controller) {
     });
     static const int kHotKeys[] = {kF2, kF4, kF9, kF10, -1};
     bool fresh = true;
+    // The address (channel, target, LUN) of the disk highlighted before a
+    // refresh; its row is looked up again in the new list.
+    int keptChannel = -1, keptTarget = -1, keptLun = -1;
     for (;;) {
         // After a refresh every device may be new: the disks and the rows are made again.
         const std::vector<int> indexes = DiskInfoDisks(c);
@@ -252,6 +255,11 @@ int ViewDiskInfo(CController* controller) {
         std::vector<CPhysDrive*> disks;
         for (int i : indexes) disks.push_back(&c.GetPhysDrives()[i]);
         const int n = static_cast<int>(disks.size());
+        for (int row = 0; keptChannel >= 0 && row < n; ++row)
+            if (disks[row]->GetChannelIndex() == keptChannel && disks[row]->GetTarget() == keptTarget &&
+                disks[row]->GetLun() == keptLun)
+                lastDiskLine = row;
+        keptChannel = -1;
         CHRollMenu list(&MenuViewDiskInfo, n, 1);
         if (!list.IsValid()) {
             MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
@@ -286,6 +294,11 @@ int ViewDiskInfo(CController* controller) {
                 DiskInfoSmartMode = DiskInfoSmartMode != 0 ? 0 : 1;
                 break;
             case kF10:
+                if (disk != nullptr) {
+                    keptChannel = disk->GetChannelIndex();
+                    keptTarget = disk->GetTarget();
+                    keptLun = disk->GetLun();
+                }
                 UnderBusyBox([&] {
                     c.RefreshPhysDrives();
                     return c.RefreshStatistics(0);

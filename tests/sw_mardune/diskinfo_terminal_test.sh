@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The hard disk information screen in a real terminal on emulated disks:
 # the S.M.A.R.T. states and last statuses, F9 without a controller command,
-# the column kept on re-entry, F10 after the disks changed, the Fibre
+# the column kept on re-entry, F10 after the disks changed (the highlight
+# staying on its disk), the Fibre
 # Channel port box and its absence on SCSI, the detail pages of each kind
 # (with and without information pages, SCSI and SATA) and a controller
 # without disks.
@@ -147,6 +148,29 @@ expect_screen none "View Hard Disk Info" "back in the main menu without a list"
 tm send-keys -t none Escape
 expect_screen none "Select Controller" "none: back in the controller list"
 quit_yes none
+
+# --- F10 keeps the highlight on the same disk while rows move ------------------
+moved=$(preset diskinfo)
+open_disks mv "$moved" 0
+expect_screen mv " SATA   B:0 MERIDIANMS2500AS" "mv: the list"
+# The SATA disk (row 3); a disk plugged in before it moves it a row down.
+tm send-keys -t mv Down Down Down
+emu "$moved" plug 0 0 5 --now >/dev/null
+tm send-keys -t mv F10
+expect_screen mv " SCSI-A 5   KESTREL KS3607LW" "mv: F10 shows the new disk"
+tm send-keys -t mv Enter
+expect_screen mv "Transfer Rate ......: 150.0 MB/s" "mv: still the SATA disk after a disk came before it"
+tm send-keys -t mv Escape
+expect_gone mv " Hard disk Information " "mv: the page closed"
+# The last disk (the Fibre Channel one); three disks before it go away.
+tm send-keys -t mv C-End
+for target in 0 1 5; do emu "$moved" pull 0 0 $target >/dev/null; done
+tm send-keys -t mv F10
+expect_gone mv " SCSI-A 0 " "mv: F10 drops the pulled disks"
+tm send-keys -t mv Enter
+expect_screen mv "Name ...............: TALLIS TF14600FC" "mv: still the Fibre Channel disk after disks before it went"
+tm send-keys -t mv Escape
+leave mv
 
 # --- Firmware 1.18: no information pages ----------------------------------------------
 legacy=$(preset legacy)
