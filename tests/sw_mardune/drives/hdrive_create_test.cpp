@@ -17,6 +17,7 @@
 #include "hdrive_create.h"
 #include "ldrive.h"
 #include "model/world.h"
+#include "presets/builders.h"
 
 namespace {
 
@@ -166,6 +167,38 @@ TEST_F(HostDriveCreation, SelectionRefusedAtTheLastHostNumber) {
     Keys({kKeyEnter});
     EXPECT_EQ(SelectHdrDisks(&c), 0);
     EXPECT_TRUE(Shown("last possible drive number (99) has"));
+}
+
+TEST_F(HostDriveCreation, ClusterQuestionOnlyForRaid0And5OnClusterChannels) {
+    World w = emulated::Preset("cluster");
+    CController& c = Controller(std::move(w));
+    ASSERT_TRUE(c.HasFeatureBits());
+    std::vector<int> disks = FreeDisks(c);
+    ASSERT_EQ(disks.size(), 2u);
+    struct Case {
+        const char* what;
+        std::uint8_t code;
+        std::uint8_t mask;
+        std::vector<int> keys;
+        int expected;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"RAID 5 on cluster channels, yes", 5, 0x03, {'y'}, 1, true},
+        {"RAID 0, no", 0, 0x03, {'n'}, 0, true},
+        {"the destructive bit counts for nothing", 0x85, 0x03, {'y'}, 1, true},
+        {"RAID 4 does not qualify", 4, 0x03, {}, 0, false},
+        {"a disk off the cluster channels", 5, 0x01, {}, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        recorder->screens.clear();
+        emulated::Change([&](World& now) { rqdxemu::preset::setClusterChannels(now.controllers[0], k.mask); });
+        ASSERT_TRUE(c.Refresh());
+        Keys(k.keys);
+        EXPECT_EQ(AskForClusterDrive(&c, 2, disks.data(), k.code), k.expected);
+        EXPECT_EQ(Shown("Do you want to set the Host Drive type to 'Cluster'? (Y/N)"), k.asked);
+    }
 }
 
 }  // namespace
