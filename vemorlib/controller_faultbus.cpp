@@ -27,7 +27,8 @@ constexpr LedState kLedStates[] = {{7, 0}, {1, 1}, {3, 2}, {5, 3}};
 std::uint32_t StateOfCode(std::uint16_t code) {
     for (const LedState& s : kLedStates)
         if (s.code == code) return s.state;
-    return code;
+    // Other codes are signed: 0xFFFE is the -2 of a slot without an id.
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(code)));
 }
 
 // The code every slot lights, by test mode.

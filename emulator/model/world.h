@@ -149,6 +149,8 @@ struct Channel {
     std::uint8_t targets = 16;            // number of targets the channel addresses
     std::uint8_t flag = 0;                // the flag byte of the channel's device count
     bool faultBus = false;                // a fault bus runs along the channel
+    std::uint32_t swapCounter = 0;        // disks the fault bus saw swapped on the channel
+    bool shelfFault = false;              // the SHELF monitoring reports a fault
     std::vector<PhysicalDevice> devices;  // sorted by target, then LUN
 };
 
@@ -249,6 +251,7 @@ struct EnclosureSlot {
     std::uint8_t target = 0;  // the target the slot holds on the enclosure's channel
     bool used = false;        // a disk is assigned to the slot
     DeviceRef device;         // that disk, while used
+    bool placed = false;      // the enclosure placed the disk itself (its slot cannot be changed)
 };
 
 // A disk a non-intelligent enclosure's configuration places in a slot.

@@ -242,8 +242,10 @@ void slotBlock(CommandContext& ctx) {
     p[sb::kSlotKind] = static_cast<std::uint8_t>(place.address >> 16);
     p[sb::kCleared] = 0;
     p[sb::kEnclosureId] = static_cast<std::uint8_t>(place.address);
-    // Enclosures of the second intelligent class place their disks themselves.
-    p[sb::kAssigned] = e.kind == kEnclosureIntelligent ? 0 : 1;
+    // Enclosures of the second intelligent class place their disks themselves;
+    // an intelligent enclosure may have placed one of its disks itself.
+    const bool placed = place.slot < e.slots.size() && e.slots[place.slot].placed;
+    p[sb::kAssigned] = e.kind == kEnclosureIntelligent || placed ? 0 : 1;
 }
 
 constexpr OpEntry kDeviceControlOps[] = {

@@ -7,6 +7,7 @@
 
 #include <rqdx/records/controller_settings.h>
 
+#include <iterator>
 #include <vector>
 
 #include "ops/ops.h"
@@ -38,29 +39,58 @@ void getFaultBusSummary(CommandContext& ctx) {
 
 namespace fs = rqdx::settings::faultbus;
 
-// The LED code a slot shows: 7 empty, 1 a working disk, 3 a failed one.
-constexpr std::uint16_t kLedEmpty = 7;
-constexpr std::uint16_t kLedDisk = 1;
-constexpr std::uint16_t kLedFailed = 3;
+// The LED codes of a slot, by the legend the console shows: 7 the disk is
+// OK, 1 remove or insert a disk, 3 a build or rebuild runs; a slot without
+// a configured disk has no id (-2).
+constexpr std::uint16_t kLedOk = 7;
+constexpr std::uint16_t kLedRemoveInsert = 1;
+constexpr std::uint16_t kLedRebuild = 3;
+constexpr std::uint16_t kLedNoId = 0xFFFE;
 
+bool Rebuilding(const Controller& c, const DeviceRef& ref) {
+    for (const LogicalDrive& d : c.logicalDrives)
+        if (d.kind == LogicalKind::disk && d.members.size() == 1 && d.members[0] == ref)
+            for (const ArrayDrive& a : c.arrayDrives)
+                for (std::uint16_t m : a.members)
+                    if (m == d.number && a.state == ArrayState::rebuild) return true;
+    return false;
+}
+
+std::uint16_t SlotCode(const Controller& c, const FaultBusEntry& entry) {
+    const DeviceRef ref{entry.channel, entry.target, 0};
+    const PhysicalDevice* d = findDevice(c, ref);
+    if (d == nullptr || d->state != DeviceState::ready) return kLedRemoveInsert;
+    return Rebuilding(c, ref) ? kLedRebuild : kLedOk;
+}
+
+// The slot states of the fault bus of one channel (selector byte 0): the
+// head tells whether the bus runs (the running block's enable byte), its
+// swap counter and the SHELF state; the codes come from the configuration
+// of the channel's non-intelligent enclosure.
 void getSlotStates(CommandContext& ctx) {
     if (ctx.data().size() < fs::kAnswerSize) return ctx.setStatus(kStatusInvalidRequest);
     const Controller& c = ctx.controller();
-    std::vector<const Enclosure*> bus;
-    for (const Enclosure& e : c.enclosures)
-        if (e.kind == kEnclosureFaultBus) bus.push_back(&e);
     std::uint8_t* p = ctx.data().data();
-    const std::uint8_t selector = p[fs::kAnswerSelector];
-    if (selector >= bus.size()) return ctx.setStatus(kStatusNoSuchObject);
-    const Enclosure& e = *bus[selector];
+    const std::uint8_t channel = p[fs::kAnswerSelector];
+    if (channel >= c.channels.size() || !c.channels[channel].faultBus) return ctx.setStatus(kStatusNoSuchObject);
+    const Channel& ch = c.channels[channel];
     std::fill(p + 1, p + fs::kAnswerSize, 0);
-    for (std::size_t slot = 0; slot < fs::kSlots && slot < e.slots.size(); ++slot) {
-        std::uint16_t code = kLedEmpty;
-        if (e.slots[slot].used) {
-            const PhysicalDevice* d = findDevice(c, e.slots[slot].device);
-            code = d && d->state == DeviceState::ready ? kLedDisk : kLedFailed;
-        }
-        if (c.faultBusTest.on && c.faultBusTest.channel == e.channel) code = c.faultBusTest.code;
+    const std::size_t enable = rqdx::settings::block::kFaultBusEnable + channel;
+    const bool active = enable < c.config2.bytes.size() && c.config2.bytes[enable] != 0;
+    p[fs::kHeadActive] = active ? 1 : 0;
+    le::put32(p, fs::kHeadSwapCounter, ch.swapCounter);
+    p[fs::kHeadShelf] = ch.shelfFault ? 1 : 0;
+    std::uint16_t codes[fs::kSlots];
+    std::fill(std::begin(codes), std::end(codes), kLedNoId);
+    for (const Enclosure& e : c.enclosures) {
+        if (e.kind != kEnclosureFaultBus || e.channel != channel) continue;
+        for (const FaultBusEntry& entry : e.entries)
+            if (entry.slot < fs::kSlots) codes[entry.slot] = SlotCode(c, entry);
+        break;
+    }
+    for (std::size_t slot = 0; slot < fs::kSlots; ++slot) {
+        std::uint16_t code = codes[slot];
+        if (c.faultBusTest.on && c.faultBusTest.channel == channel) code = c.faultBusTest.code;
         le::put16(p, fs::kAnswerCodes + 2 * slot, code);
     }
 }

@@ -47,6 +47,14 @@ constexpr PresetInfo kPresets[] = {
      "one controller of firmware 2.40 with the cluster features: a cluster drive other nodes use, one another node "
      "configures, a private local drive",
      buildClusterPreset},
+    {"faultbus",
+     "the modern controller's fault bus in every state: a swap counter above 99999, a SHELF fault, channel C "
+     "switched on in the running block only, configured disks working and failed; a SAF-TE slot the enclosure placed",
+     buildFaultBusPreset},
+    {"clusterfc",
+     "a cluster board of firmware 2.40 with a Fibre Channel loop and a SCSI channel: a cluster drive and a plain "
+     "host drive",
+     buildClusterFibrePreset},
     {"fibre", "one controller of firmware 2.40 with a Fibre Channel loop beside two SCSI channels", buildFibrePreset},
     {"disks",
      "one controller of firmware 2.36 with free disks of every kind: uninitialised, old format, write-protected, "

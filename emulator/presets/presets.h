@@ -35,6 +35,8 @@ World buildUnbuiltPreset();
 World buildCrowdedPreset();
 World buildFibreScsiPreset();
 World buildClusterPreset();
+World buildFaultBusPreset();
+World buildClusterFibrePreset();
 World buildDegradedPreset();
 World buildRepairHotFixPreset();
 World buildFibrePreset();

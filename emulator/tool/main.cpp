@@ -30,6 +30,7 @@
 #include "tool/controller_settings.h"
 #include "tool/disk_settings.h"
 #include "tool/firmware_image.h"
+#include "tool/enclosure_settings.h"
 #include "tool/numbers.h"
 #include "tool/show.h"
 
@@ -62,6 +63,9 @@ const char kUsageText[] =
     "  disk CTL CH TGT [--smart N] [--last-status X] [--retries N] [--reassigns N] [--grown N] [--primary N]\n"
     "                               what the disk reports: S.M.A.R.T. state (-1 unknown, 0 good, else\n"
     "                               exceptions), last status, retries, reassigned blocks, defect counts\n"
+    "  enclosure CTL CH TGT [--fan I=S] [--supply I=S] [--alarm on|off] [--door locked|unlocked]\n"
+    "                               what the intelligent enclosure at CH TGT reports: a fan's or a power\n"
+    "                               supply's state, its alarm and its door lock\n"
     "  strict CTL on | off          refuse drive changes while no maintenance lock is held\n"
     "  fibre-not-ready CTL N        the next N Fibre Channel hot-plug preparations answer \"not ready\"\n"
     "  load CTL varying | steady | off | HOST READS WRITES\n"
@@ -141,6 +145,7 @@ private:
     int plug(const Args& a);
     int pull(const Args& a);
     int disk(const Args& a);
+    int enclosure(const Args& a);
     // Runs a disk change and, when it was made, says what it did to the disk and its drive.
     int diskChange(std::uint16_t ctl, DeviceRef disk, const std::string& done,
                    const std::function<std::string(World&)>& fn);
@@ -485,6 +490,17 @@ int Tool::disk(const Args& a) {
                       [&](World& w) { return applyDiskSettings(w, ctl, ref, settings); });
 }
 
+int Tool::enclosure(const Args& a) {
+    std::uint16_t ctl = 0;
+    std::uint8_t ch = 0, tgt = 0;
+    if (!deviceArgs(a, ctl, ch, tgt)) return kUsage;
+    EnclosureSettings settings;
+    if (const std::string problem = parseEnclosureSettings(a.options, settings); !problem.empty()) return usage(problem);
+    const int rc = change([&](World& w) { return applyEnclosureSettings(w, ctl, ch, tgt, settings); });
+    if (rc == kOk) std::printf("enclosure at channel %u target %u changed\n", ch, tgt);
+    return rc;
+}
+
 int Tool::fault(const Args& a) {
     if (a.words.size() != 1) return usage("fault takes add, clear or list");
     if (a.words[0] == "clear")
@@ -677,6 +693,7 @@ int Tool::run(const std::string& command, const std::vector<std::string>& raw) {
           {"--grown", true},
           {"--primary", true}},
          &Tool::disk},
+        {"enclosure", {{"--fan", true}, {"--supply", true}, {"--alarm", true}, {"--door", true}}, &Tool::enclosure},
         {"pull", {}, &Tool::pull},
         {"fault",
          {{"--ioctl", true},

@@ -6,6 +6,7 @@
 #include "model/events.h"
 #include "model/longops.h"
 #include "tool/show_drives.h"
+#include "tool/show_enclosures.h"
 #include "tool/show_settings.h"
 #include "tool/show_load.h"
 
@@ -72,9 +73,7 @@ void printController(std::FILE* out, std::size_t number, const Controller& c) {
         printDevices(out, ch);
     }
     printDrives(out, c);
-    for (const Enclosure& e : c.enclosures)
-        std::fprintf(out, "    enclosure at channel %u target %u: %s %s, %zu slots\n", e.channel, e.target,
-                     e.vendor.c_str(), e.product.c_str(), e.slots.size());
+    printEnclosures(out, c);
     printModes(out, c);
     printSettings(out, c);
     printLoad(out, c);

@@ -151,6 +151,8 @@ public:
     static constexpr std::uint32_t kBbuFirmware = rqdx::controllerrecord::kBbuFirmware;
     // Bit 3 of the status flags: the driver's kind-4 answer was non-zero.
     static constexpr std::uint32_t kFlagDriver4 = 0x08;
+    // Set by the console after a change that takes effect after the controller's reboot.
+    static constexpr std::uint32_t kFlagChanged = 0x10;
 
     // Bus classifications (GetBusType).
     static constexpr int kBusWhat = 0;     // 32 a PCI controller, 255 unknown

@@ -20,6 +20,7 @@
 
 #include "console_options.h"
 #include "ctr_cache.h"
+#include "faultbus.h"
 #include "error_display.h"
 #include "firmware.h"
 #include "messages.h"
@@ -494,23 +495,23 @@ void AdvancedSettingsAfterWarning(CController* c) {
 }
 
 void ShowBbuPage(CController* c) { ViewBBUInfo(c); }
+void ShowFaultBusEnclosures(CController* c) { ZorFaultBus(c); }
 
 struct ConfigureEntry {
     int tag;
     void (*screen)(CController*);
 };
 
-// The entries whose screens are not part of the console yet (fault bus,
-// cluster, enclosures) stay visible and disabled.
+// Every entry leads to its screen; the controller's rules disable some.
 const ConfigureEntry kConfigureEntries[] = {
     {0, ContrSettings},
     {1, [](CController* c) { FirmwareUpdate(c); }},
-    {2, nullptr},  // intelligent fault bus
+    {2, DECFaultBus},
     {3, AdvancedSettingsAfterWarning},
-    {4, nullptr},  // cluster settings
-    {5, nullptr},  // non-intelligent enclosures
+    {4, ClusterChannels},
+    {5, ShowFaultBusEnclosures},
     {6, CtrClearLogBuf},
-    {7, nullptr},  // removal of enclosure configurations
+    {7, RemoveEnclosureConfig},
     {8, PeriodicTaskConfig},
     {9, ShowBbuPage},
 };

@@ -8,6 +8,7 @@
 #include <vemorlib/controller.h>
 
 #include "error_display.h"
+#include "faultbus.h"
 #include "messages.h"
 #include "my_menu.h"
 #include "pdrive.h"
@@ -150,6 +151,11 @@ void ShowAutomaticParameters(const CController& c, std::uint8_t bus) {
 
 }  // namespace
 
+static CEnclosure* EnclosureOf(CController& c, const CPhysDrive& d) {
+    const int e = d.GetEnclosureIndex();
+    return e >= 0 && e < c.GetEnclosures().Count() ? &c.GetEnclosures()[e] : nullptr;
+}
+
 bool DiskMenuEntryEnabled(const CPhysDrive& device, int tag) {
     for (int off : DisabledDiskTags(device))
         if (off == tag) return false;
@@ -192,9 +198,15 @@ int ConfigureDisk(CController* controller, CPhysDrive* device) {
         case kDiskUnlock:
             if (!UnderBusyBox([&] { return d.Unlock(); })) Error(d.GetError());
             break;
+        case kDiskEnclosureStatus:
+            if (CEnclosure* e = EnclosureOf(c, d)) SafteEnclosureStatus(e);
+            break;
+        case kDiskSlotConfiguration:
+            // The rescan makes the device objects anew: d is not used after it.
+            if (CEnclosure* e = EnclosureOf(c, d); e != nullptr && SafteSlotConfig(&c, e))
+                UnderBusyBox([&] { return c.RefreshPhysDrives(); });
+            break;
         default:
-            // The enclosure status and slot configuration open the
-            // enclosure screens, which the console does not offer yet.
             break;
     }
     return 1;

@@ -57,19 +57,18 @@ open_configure menu "$modern"
 expect_screen menu "F4: Disable Alarm" "the alarm footer while the alarm is on"
 expect_screen menu "BBU Information" "a controller with a battery unit shows its page"
 expect_screen menu "Non-Intelligent Enclosures" "firmware level 40 shows the enclosure entries"
-# Disabled entries (whose screens are not built, or whose rules say so)
-# show in the disabled colours; enabled ones in others, with their hot-key
-# letter marked (so the text after that letter is looked up).
-disabled=$(sgr_before "$(tm capture-pane -p -e -t menu)" "Intelligent Fault Bus")
-for entry in "Cluster Settings" "Clear Log Buffer" "Remove Enclosure Config."; do
-    expect_colours menu "$entry" "$disabled" "$entry is disabled"
-done
+# The entries the controller's rules leave enabled show in other colours
+# than the log's clearing, which outside the administrator's mode is
+# disabled, with their hot-key letter marked (so the text after that
+# letter is looked up).
+disabled=$(sgr_before "$(tm capture-pane -p -e -t menu)" "Clear Log Buffer")
 expect_enabled() {  # session text-after-the-hot-key what
     local got
     got=$(sgr_before "$(tm capture-pane -p -e -t "$1")" "$2")
     [[ $got != "$disabled" ]] || fail "$3: \"$2\" shows in the disabled colours" "$1"
 }
-for entry in "irmware Update" "dvanced Settings" "eriodic Tasks/Tests" "BU Information"; do
+for entry in "irmware Update" "dvanced Settings" "eriodic Tasks/Tests" "BU Information" "ntelligent Fault Bus" \
+    "uster Settings" "on-Intelligent Enclosures" "emove Enclosure Config."; do
     expect_enabled menu "$entry" "$entry is enabled"
 done
 tm send-keys -t menu F4

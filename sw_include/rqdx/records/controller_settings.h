@@ -164,7 +164,13 @@ inline constexpr std::size_t kStatesHead = 16;
 inline constexpr std::size_t kStates = 16;
 inline constexpr std::size_t kSlots = 16;
 inline constexpr std::size_t kStatesSize = kStates + 4 * kSlots;
-// The controller's answer (0x50, 46 bytes): selector in byte 0, one u16 LED
+// The head of the answer, the same in the caller's record: u8 1 while the
+// channel's fault bus is active, u32 swap counter, u8 SHELF state (0 OK).
+inline constexpr std::size_t kHeadActive = 1;
+inline constexpr std::size_t kHeadSwapCounter = 4;
+inline constexpr std::size_t kHeadShelf = 8;
+static_assert(kHeadShelf < kStatesHead);
+// The controller's answer (0x50, 46 bytes): the channel in byte 0, one u16 LED
 // code per slot from 14.
 inline constexpr std::size_t kAnswerSelector = 0;
 inline constexpr std::size_t kAnswerCodes = 14;

@@ -171,14 +171,24 @@ TEST_F(Settings, FaultBusStatesMapTheLedCodesAndTheTestLightsOneChannel) {
     const std::uint8_t channel = shelf->channel;
     ASSERT_FALSE(mc.channels[channel].devices.empty());
     const rqdxemu::DeviceRef disk{channel, mc.channels[channel].devices[0].target, 0};
-    shelf->slots[0].used = true;
-    shelf->slots[0].device = disk;
+    shelf->entries.push_back({0, channel, disk.target, 0});
+    shelf->entries.push_back({0, channel, 15, 2});
+    mc.channels[channel].swapCounter = 123456;
+    mc.channels[channel].shelfFault = true;
     CController c = Read(w);
 
     std::uint8_t states[fb::kStatesSize] = {};
+    states[0] = 0;
+    EXPECT_FALSE(c.GetFaultBusStates(states)) << "the states are asked by channel: channel 0 has no fault bus";
+    std::memset(states, 0, sizeof states);
+    states[0] = channel;
     ASSERT_TRUE(c.GetFaultBusStates(states)) << std::hex << c.GetError();
-    EXPECT_EQ(le::get32(states, fb::kStates), 1u) << "a working disk";
-    EXPECT_EQ(le::get32(states, fb::kStates + 4), 0u) << "an empty slot";
+    EXPECT_EQ(states[fb::kHeadActive], 0) << "the fault bus is not switched on";
+    EXPECT_EQ(le::get32(states, fb::kHeadSwapCounter), 123456u);
+    EXPECT_EQ(states[fb::kHeadShelf], 1) << "the SHELF fault";
+    EXPECT_EQ(le::get32(states, fb::kStates), 0u) << "a working configured disk: LED off, disk OK";
+    EXPECT_EQ(static_cast<std::int32_t>(le::get32(states, fb::kStates + 4)), -2) << "a slot without a disk";
+    EXPECT_EQ(le::get32(states, fb::kStates + 8), 1u) << "a configured disk that is not there: remove/insert";
 
     EXPECT_FALSE(c.FaultBusLedTest(1)) << "no channel has its fault bus switched on";
     std::uint8_t faultBus[fb::kConfigSize] = {};
@@ -186,7 +196,9 @@ TEST_F(Settings, FaultBusStatesMapTheLedCodesAndTheTestLightsOneChannel) {
     ASSERT_TRUE(c.SetFaultBusConfig(faultBus));
     ASSERT_TRUE(c.FaultBusLedTest(3)) << std::hex << c.GetError();
     EXPECT_EQ(settings::Current().controllers[0].faultBusTest.channel, channel);
+    states[0] = channel;
     ASSERT_TRUE(c.GetFaultBusStates(states));
+    EXPECT_EQ(states[fb::kHeadActive], 1) << "switched on in the running block";
     EXPECT_EQ(le::get32(states, fb::kStates), 1365u) << "a code without a state is kept";
     ASSERT_TRUE(c.FaultBusLedTest(0));
     EXPECT_FALSE(settings::Current().controllers[0].faultBusTest.on);
