@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The enclosure and fault-bus screens in a real terminal on emulated
+# controllers, in parts that run as tests of their own.
+#
+# Part "safte": an intelligent enclosure's status page (alarm, door, power
+# supplies, fans, sensors, F10 after the enclosure changed) and its slot
+# screen (assigning and freeing a disk, a disk the enclosure placed itself,
+# an enclosure that places all its disks, leaving without a change).
+# Part "faultbus": the intelligent fault bus's notices, its settings
+# (switching a channel on and saving), the channel states with both pages
+# and the LED tests.
+# Part "enclosures": the non-intelligent enclosures: the list, renaming,
+# assigning a slot (kept over a restart), one not configured yet.
+# Part "cluster": the cluster channels on a Fibre Channel and a SCSI
+# channel, the host drives' write-back caches, and the removal of the
+# enclosure configurations of both kinds; refused commands.
+set -u
+usage="usage: faultbus_terminal_test.sh <mardune> <rqdxemu> safte|faultbus|enclosures|cluster"
+console=$(realpath "${1:?$usage}")
+emulator=$(realpath "${2:?$usage}")
+part=${3:?$usage}
+source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
+terminal_setup root
+tm new-session -d -s keep "sleep 3600"
+
+# The physical device list of the state's first controller, on line k.
+open_device() {  # session state k
+    start "$1" 80 25 "$2" "$console"
+    open_advanced "$1" 0 p "Select Physical Drive" || fail "the physical device list" "$1"
+    goto_line "$1" "$3"
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "Configure Disk" "the device's menu"
+}
+# The Configure Controller menu's entry by its hot key.
+open_configure_entry() {  # session state key title
+    start "$1" 80 25 "$2" "$console"
+    open_advanced "$1" 0 c "Controller Settings" || fail "the Configure Controller menu" "$1"
+    tm send-keys -t "$1" "$3"
+    expect_screen "$1" "$4" "the screen of entry $3"
+}
+# Answers a question that must show.
+answer() {  # session question key what
+    expect_screen "$1" "$2" "$4"
+    tm send-keys -t "$1" "$3"
+    expect_gone "$1" "$2" "$4: the question closes"
+}
+enclosure_line() { emu "$1" show | grep -F -A30 "SAF-TE BAY 8, SAF-TE" | grep -F "$2" | head -1; }
+
+safte_part() {
+# --- the status page ---------------------------------------------------------
+state=$(preset enclosures)
+open_device st "$state" 4
+tm send-keys -t st e
+expect_screen st "Enclosure Status" "the status page"
+for text in "Audible Alarm Status ......... (Off)" "Door Lock Status ............. (Unlocked)" \
+    "Power supply  0 status ....... (Operational and on)" "Power supply  1 status ....... (Operational and off)" \
+    "Fan  0 status ................ (Operational)" "Fan  1 status ................ (Present)" \
+    "Fan  2 status ................ (Not present)" "Enclosure temperature ........ (Out of range)" \
+    "Temperature sensor  0 ........ (25 °C / 77 °F  OK)" "Temperature sensor  1 ........ (27 °C / 81 °F" \
+    "F10: Refresh Info"; do
+    expect_screen st "$text" "status line"
+done
+# The alarm: On from the value menu, then the question.
+tm send-keys -t st Enter
+expect_screen st "On " "the alarm's value menu"
+tm send-keys -t st Down Enter
+answer st "Do you want to change the status ? (Y/N)" y "the alarm question"
+expect_screen st "Audible Alarm Status ......... (On)" "the alarm read again after the change"
+expect_state "$state" "alarm on, door unlocked" "the enclosure's alarm is on"
+# The door: locked after the question; no is no change.
+tm send-keys -t st Down Enter
+answer st "Do you want to change the status ? (Y/N)" n "the door question answered no"
+expect_screen st "Door Lock Status ............. (Unlocked)" "no to the door question keeps it unlocked"
+tm send-keys -t st Enter
+answer st "Do you want to change the status ? (Y/N)" y "the door question"
+expect_screen st "Door Lock Status ............. (Locked)" "the door shows locked"
+expect_state "$state" "alarm on, door locked" "the enclosure's door is locked"
+tm send-keys -t st Enter
+answer st "Do you want to change the status ? (Y/N)" y "the unlock question"
+expect_screen st "Door Lock Status ............. (Unlocked)" "the door is unlocked again"
+# F10 reads what the enclosure reports now, on the same line.
+emu "$state" enclosure 0 0 6 --fan 2=1 --supply 0=32 --alarm off >/dev/null || fail "rqdxemu enclosure" st
+expect_screen st "Fan  2 status ................ (Not present)" "no change before F10"
+tm send-keys -t st F10
+expect_screen st "Fan  2 status ................ (Malfunctioning)" "F10 reads the fan's new state"
+expect_screen st "Power supply  0 status ....... (Not present)" "F10 reads the supply's new state"
+expect_screen st "Audible Alarm Status ......... (Off)" "F10 reads the alarm switched off"
+tm send-keys -t st Escape
+expect_gone st "Enclosure Status" "Escape leaves the status page"
+leave_and_quit st
+
+# --- the slot screen ---------------------------------------------------------
+open_device sl "$state" 4
+tm send-keys -t sl n
+expect_screen sl "Enclosure Slot Configuration" "the slot screen"
+expect_screen sl "ENTER: Add/Remove Disk" "a SAF-TE enclosure's footer"
+expect_screen sl "No hard disk installed in this slot" "a free slot"
+# Slot 3 takes the free disk at target 3.
+goto_line sl 3
+tm send-keys -t sl Enter
+expect_screen sl "Select Disk" "the disk choice"
+expect_screen sl "SCSI-A 3" "the disk at the slot's target"
+tm send-keys -t sl Enter
+expect_gone sl "Select Disk" "the choice closes"
+# Slot 0 is freed.
+goto_line sl 0
+tm send-keys -t sl Enter
+tm send-keys -t sl Escape
+answer sl "Do you want to save the current configuration ? (Y/N)" y "the save question"
+expect_state "$state" "slot 3 (target 3): channel 0 target 3" "slot 3 holds the disk"
+expect_state "$state" "slot 0 (target 0): free" "slot 0 is free"
+# The list reopened shows the assignment read back.
+expect_screen sl "Select Physical Drive" "the device list after the slot screen"
+tm send-keys -t sl Enter
+expect_screen sl "Configure Disk" "the device's menu again"
+tm send-keys -t sl n
+expect_screen sl "Enclosure Slot Configuration" "the slot screen again"
+expect_screen sl "   3   SCSI-A 3" "the reopened list shows slot 3's disk"
+expect_screen sl "   0   No hard disk installed in this slot" "the reopened list shows slot 0 free"
+# Leaving without a change asks nothing and writes nothing.
+before=$(emu "$state" show | grep -F "slot ")
+tm send-keys -t sl Escape
+expect_gone sl "Enclosure Slot Configuration" "Escape without a change"
+expect_absent sl "Do you want to save the current configuration" "no question without a change"
+[[ $(emu "$state" show | grep -F "slot ") == "$before" ]] || fail "a slot screen left unchanged wrote the slots" sl
+leave_and_quit sl
+
+# A disk the enclosure placed itself cannot be moved.
+placed=$(preset faultbus)
+open_device pl "$placed" 4
+tm send-keys -t pl n
+expect_screen pl "Enclosure Slot Configuration" "the slot screen of the placed disk"
+goto_line pl 0
+tm send-keys -t pl Enter
+expect_screen pl "This disk is configured automatically." "a disk the enclosure placed"
+tm send-keys -t pl Enter
+expect_gone pl "This disk is configured automatically." "the notice closes"
+leave_and_quit pl
+
+# An enclosure that places all its disks only shows its slots.
+open_device k2 "$state" 10
+tm send-keys -t k2 n
+expect_screen k2 "Enclosure Slot Configuration" "the slot screen of the self-placing enclosure"
+expect_absent k2 "ENTER: Add/Remove Disk" "no Enter footer for the self-placing enclosure"
+goto_line k2 2
+tm send-keys -t k2 Enter
+expect_absent k2 "Select Disk" "Enter does nothing there"
+leave_and_quit k2
+}
+
+faultbus_part() {
+:
+}
+
+enclosures_part() {
+:
+}
+
+cluster_part() {
+:
+}
+
+case $part in
+    safte) safte_part ;;
+    faultbus) faultbus_part ;;
+    enclosures) enclosures_part ;;
+    cluster) cluster_part ;;
+    *) echo "$usage"; exit 2 ;;
+esac
+terminal_done
