@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <vemorlib/enclosure.h>
 
@@ -21,6 +22,10 @@ bool SafteSlotConfig(CController* controller, CEnclosure* enclosure);
 // The index of the chosen physical device, or -1.
 int SafteSelectDisk(CController* controller, CEnclosure* enclosure, const EnclosureSlot* slots, int slotCount,
                     int slot);
+
+// The disk choice of the slot screens: "M5003" without candidates, else the
+// list of them; the chosen device's index, or -1.
+int PickEnclosureDisk(const CController& controller, const std::vector<int>& candidates);
 
 // The status lines' value texts (the message table's), by the states the
 // enclosure reports.

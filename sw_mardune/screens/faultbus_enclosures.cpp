@@ -100,21 +100,7 @@ int ZorFbusSelectDisk(CController* controller, const EnclosureSlot* slots, int s
         for (int s = 0; s < slotCount; ++s) assigned = assigned || (slots[s].occupied && slots[s].device == i);
         if (!assigned) candidates.push_back(i);
     }
-    if (candidates.empty()) {
-        MBoxAnyKey(MyGetMessage("M5003"), 0, 1);
-        return -1;
-    }
-    CHRollMenu list(&MenuSafteDisks, static_cast<int>(candidates.size()), 0);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        std::string text = BuildPdriveString(&c, &c.GetPhysDrives()[candidates[i]]);
-        list.SetMenuEntry(static_cast<int>(i), text.c_str());
-    }
-    if (!list.IsValid() || !list.SetUp()) {
-        ShowMenuError();
-        return -1;
-    }
-    const int chosen = list.Select(0);
-    return chosen >= 0 && chosen < static_cast<int>(candidates.size()) ? candidates[static_cast<std::size_t>(chosen)] : -1;
+    return PickEnclosureDisk(c, candidates);
 }
 
 bool ZorFbusEnclosureName(CEnclosure* enclosure, std::uint8_t* configuration, int entries) {

@@ -172,6 +172,10 @@ int SafteSelectDisk(CController* controller, CEnclosure* enclosure, const Enclos
         if (c.GetFirmwareMinor() < kMixedEnclosuresMinor && kind == CEnclosure::kKindFaultBus) continue;
         candidates.push_back(i);
     }
+    return PickEnclosureDisk(c, candidates);
+}
+
+int PickEnclosureDisk(const CController& c, const std::vector<int>& candidates) {
     if (candidates.empty()) {
         MBoxAnyKey(MyGetMessage("M5003"), 0, 1);
         return -1;
