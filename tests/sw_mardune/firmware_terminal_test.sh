@@ -213,6 +213,7 @@ while IFS='|' read -r name world opcode asked version old; do
 done <<'CASES'
 the lock|modern|0x0C|no|2.41|2.40.07
 the flash's opening|modern|0x44|no|2.41|2.40.07
+the read of the flash's header|modern|0x40|yes|2.41|2.40.07
 the erase|modern|0x4C|yes|2.41|2.40.07
 a write|modern|0x41|yes|2.41|2.40.07
 the old protocol's commit|legacy|0x47|yes|1.20|1.18.03

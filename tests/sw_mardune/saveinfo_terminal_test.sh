@@ -132,4 +132,23 @@ expect_absent f "Error:" "no error display for the message log"
 grep -q "RX-8540RS" "$dir/raidsave.txt" || fail "no report written without the message log" f
 leave f
 
+# --- the controller cannot be read again: the error display, then an empty view
+s=$(preset modern)
+dir=$(mktemp -d -p "$work" noread.XXXXXX)
+(cd "$dir" && start r 80 25 "$s" "$console")
+expect_screen r "Select Controller" "the controller list"
+tm send-keys -t r Enter
+expect_screen r "Express Setup" "the Express main menu"
+emu "$s" fault add --ioctl 0x4A00 --opcode 0x01 --status 6 >/dev/null
+tm send-keys -t r s
+expect_screen r "Error: Controller returned error code" "a failed read shows the error display"
+tm send-keys -t r x
+expect_gone r "Controller returned error code" "a key closes the error display"
+expect_absent r "Controller Information" "the view holds no report"
+emu "$s" fault clear >/dev/null
+tm send-keys -t r Escape
+expect_screen r "Do you want to save the information file ? (Y/N)" "the saving question"
+tm send-keys -t r n
+leave r
+
 terminal_done
