@@ -30,6 +30,11 @@ save_offered() {  # session
     expect_screen "$1" "File: raidsave.txt" "the file name question with its default"
     tm send-keys -t "$1" Enter
 }
+# The file question and the busy box of the writing have gone.
+written() {  # session
+    wait_gone "$1" "File: raidsave.txt" 10
+    wait_gone "$1" "Please wait..." 30
+}
 leave() {  # session
     local i
     for ((i = 0; i < 4; ++i)); do
@@ -54,7 +59,7 @@ expect_screen v "Host Drive 4" "the view's last lines reach the last host drive"
 tm send-keys -t v Enter
 expect_screen v " View Information " "Enter starts the view again"
 save_offered v
-wait_gone v "File: raidsave.txt" 5
+written v
 [[ -s $dir/raidsave.txt ]] || fail "no raidsave.txt written" v
 RQDX_DRIVER=$modern "$console" "-saveinfo:$dir/cli.txt" >/dev/null 2>&1
 if ! diff <(timeless "$dir/raidsave.txt") <(timeless "$dir/cli.txt") >"$work/diff"; then
@@ -80,6 +85,7 @@ save_offered v
 expect_screen v "File already exists !" "the overwrite question again"
 tm send-keys -t v y
 wait_gone v "File already exists !" 5
+written v
 diff -q <(timeless "$dir/raidsave.txt") <(timeless "$dir/cli.txt") >/dev/null || fail "yes did not overwrite the file" v
 # Escape and no to saving writes nothing.
 rm -f "$dir/raidsave.txt"
@@ -115,7 +121,7 @@ open_view m "$s" "$dir"
 tm send-keys -t m C-End
 expect_screen m "!! Out of memory. Press Esc and save complete information to disk !!" "the view's last line"
 save_offered m
-wait_gone m "File: raidsave.txt" 10
+written m
 for n in 1 3000 3100; do
     grep -q "Service message $n\$" "$dir/raidsave.txt" || fail "the file lacks service message $n" m
 done
@@ -127,7 +133,7 @@ dir=$(mktemp -d -p "$work" nolog.XXXXXX)
 emu "$s" fault add --ioctl 0x4A00 --opcode 0x7F --status 6 >/dev/null
 open_view f "$s" "$dir"
 save_offered f
-wait_gone f "File: raidsave.txt" 5
+written f
 expect_absent f "Error:" "no error display for the message log"
 grep -q "RX-8540RS" "$dir/raidsave.txt" || fail "no report written without the message log" f
 leave f
