@@ -42,6 +42,8 @@ Controller makeController(const std::string& name, std::uint32_t serial, Firmwar
     c.firmware.version =
         (static_cast<std::uint32_t>(fw.major) << 24) | (static_cast<std::uint32_t>(fw.minor) << 16) | fw.subVersion;
     c.firmware.build = fw.build;
+    // Firmware past x.30 names the image files its update takes.
+    if ((c.firmware.version & 0xFFFFFF) > 0x1EFFFF) c.firmware.filePattern = "KRX_VJFW.*";
     c.cacheSize = cacheMb << 20;
     c.flash.baseKb = 1024;
     c.flash.areas.push_back(FlashArea{0, "firmware", 1024, c.firmware.version, 0});

@@ -19,7 +19,6 @@ Controller scsiController() {
     c.battery = Battery{true, true, "1.04", "VOLTARIS", 96, 8150, 31, 1800, 12, false};
     brandForKelda(c);
     c.hardware.boardCode = 0x27;  // a board of the 600 MHz processor, past the ones held to x.31
-    c.firmware.filePattern = "KRX_VJFW.*";
     addChannel(c, kChannelScsi, 12);
     addChannel(c, kChannelScsi, 10);
     // Channel A: the array's members, one free disk and the enclosure.

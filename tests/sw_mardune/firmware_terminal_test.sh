@@ -256,6 +256,16 @@ tm send-keys -t g Enter
 expect_screen g "Express Setup" "2.33 opens the main menu"
 leave_menu g
 
+# --- the default world's controller finds its image by its own pattern -------
+s=$(preset default)
+dir=$(image_dir "$s" 0)
+open_update def "$s" "$dir"
+expect_screen def "KRX_VJFW.001" "the default controller's image is listed"
+tm send-keys -t def Escape
+expect_gone def " Select Firmware File " "Escape leaves the file list"
+expect_state "$s" "flash closed" "the search leaves the flash closed"
+leave_menu def
+
 # --- legacy: the old flash protocol -------------------------------------------
 legacy=$(preset legacy)
 dir=$(image_dir "$legacy" 0 --version 1.20)
