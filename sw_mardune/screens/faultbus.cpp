@@ -180,14 +180,14 @@ bool FaultBusConfig(CController* controller) {
         menu.HideEntry(tag);
     for (int ch = 0; ch < channels; ++ch)
         if (s.channels[ch] == kFbNotInstalled) menu.DisableEntry(kFirstChannelTag + ch);
-    FillFaultBusMenu(menu, c, s);
-    if (!menu.IsValid() || !menu.SetUp()) {
-        ShowMenuError();
-        return false;
-    }
     bool changed = false;
     int last = 0;
     for (;;) {
+        FillFaultBusMenu(menu, c, s);
+        if (!menu.IsValid() || !menu.SetUp()) {
+            ShowMenuError();
+            return false;
+        }
         const int tag = menu.Select(last);
         if (tag == kModalEscape || tag == kModalNoWindow) break;
         last = tag;
@@ -201,7 +201,6 @@ bool FaultBusConfig(CController* controller) {
         if (!SelectEntry(tag == 1 || tag == 2 ? &MenuOnOff : &MenuEnDis, &chosen)) continue;
         *value = chosen;
         changed = true;
-        FillFaultBusMenu(menu, c, s);
     }
     if (changed && MBoxYesNo(MyGetMessage("M3001"), 0)) {
         std::uint8_t record[fb::kConfigSize];
@@ -228,6 +227,7 @@ void FaultBusStates(CController* controller) {
         FormatBuffer(second, FbStatesSecondHeadline, b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7);
     };
     fillHead();
+    for (int i = 0; i < kLegendLines; ++i) list.SetMenuEntryString(i, MenuFbStates.formats[i]);
     FillStateLines(list, c, states, page);
     if (!list.IsValid() || !list.SetUp(nullptr, nullptr, headlines)) return ShowMenuError();
     static const int kKeys[] = {kF2, kF4, kF10, -1};
@@ -272,11 +272,11 @@ void ClusterChannels(CController* controller) {
         for (int ch = 0; ch < channels; ++ch)
             menu.SetMenuEntryByTag(ch, c.GetChannel(ch).name, ValueText(MenuEnDis, enabled[ch]));
     };
-    fill();
-    if (!menu.IsValid() || !menu.SetUp()) return ShowMenuError();
     bool changed = false;
     int last = 0;
     for (;;) {
+        fill();
+        if (!menu.IsValid() || !menu.SetUp()) return ShowMenuError();
         const int tag = menu.Select(last);
         if (tag == kModalEscape || tag == kModalNoWindow) break;
         if (tag < 0 || tag >= channels) continue;
@@ -287,7 +287,6 @@ void ClusterChannels(CController* controller) {
         }
         if (!SelectEntry(&MenuEnDis, &enabled[tag])) continue;
         changed = true;
-        fill();
     }
     if (!changed || !MBoxYesNo(MyGetMessage("M3001"), 0)) return;
     std::uint32_t flags[CController::kChannels] = {};

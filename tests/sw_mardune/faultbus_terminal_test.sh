@@ -9,13 +9,11 @@
 # Part "faultbus": the intelligent fault bus's notices, its settings
 # (switching a channel on and saving), the channel states with both pages
 # and the LED tests.
-# Part "enclosures": the non-intelligent enclosures: the list, renaming,
-# assigning a slot (kept over a restart), one not configured yet.
 # Part "cluster": the cluster channels on a Fibre Channel and a SCSI
 # channel, the host drives' write-back caches, and the removal of the
-# enclosure configurations of both kinds; refused commands.
+# enclosure configurations of both kinds.
 set -u
-usage="usage: faultbus_terminal_test.sh <mardune> <rqdxemu> safte|faultbus|enclosures|cluster"
+usage="usage: faultbus_terminal_test.sh <mardune> <rqdxemu> safte|faultbus|cluster"
 console=$(realpath "${1:?$usage}")
 emulator=$(realpath "${2:?$usage}")
 part=${3:?$usage}
@@ -149,21 +147,100 @@ leave_and_quit k2
 }
 
 faultbus_part() {
-:
-}
+# --- settings: channel C switched on and saved --------------------------------
+state=$(preset modern)
+open_configure_entry fb "$state" i "This feature can only be used with a"
+tm send-keys -t fb Enter
+expect_screen fb "Intelligent Fault Bus" "the fault-bus menu"
+tm send-keys -t fb c
+expect_screen fb "Fault Bus Settings" "the settings"
+expect_screen fb "Fault Bus Chn. SCSI-A .......... (Not installed)" "channel A has no fault bus"
+expect_screen fb "Fault Bus Chn. SCSI-C .......... (Disabled)" "channel C's fault bus is off"
+# Channels A and B cannot be chosen: Down from SHELF Error lands on C.
+tm send-keys -t fb Down Down Down Enter
+expect_screen fb "Enabled " "the value menu of channel C"
+tm send-keys -t fb Down Enter
+expect_screen fb "Fault Bus Chn. SCSI-C .......... (Enabled)" "channel C shows Enabled"
+tm send-keys -t fb Escape
+answer fb "Do you want to save the changes ? (Y/N)" y "the save question"
+expect_state "$state" "fault bus block 2 (running): auto hot plug 0, SHELF monitoring 0, SHELF alarm 0, enable 0 0 1" \
+    "channel C's fault bus is switched on"
+# --- channel states ------------------------------------------------------------
+tm send-keys -t fb v
+expect_screen fb "Fault Bus States" "the channel states"
+expect_screen fb "1    LED on              Remove/Insert Disk" "the LED legend"
+expect_screen fb "State Detect ID0  ID1  ID2  ID3  ID4  ID5  ID6  ID7" "page 0's ids"
+expect_screen fb "SCSI-C   Enabled       0     NA      -2" "channel C enabled without configured disks"
+expect_screen fb "SCSI-A   Not installed 0     NA" "channel A"
+tm send-keys -t fb F4
+expect_screen fb "ID8  ID9  ID10 ID11" "F4 shows the next ids"
+tm send-keys -t fb F2
+expect_screen fb "State Detect ID0  ID1" "F2 shows the first ids again"
+tm send-keys -t fb Escape
+# --- LED tests -----------------------------------------------------------------
+tm send-keys -t fb p
+expect_screen fb "Choose Test" "the LED tests"
+tm send-keys -t fb Down Enter
+expect_state "$state" "LED test: channel 2 code 4095" "LEDs on lights every slot of channel C"
+tm send-keys -t fb Up Enter
+expect_state "$state" "LED test: off" "the standard test ends it"
+leave_and_quit fb
 
-enclosures_part() {
-:
+# --- the states of a bus in every state ------------------------------------------
+busy=$(preset faultbus)
+open_configure_entry fs "$busy" i "This feature can only be used with a"
+tm send-keys -t fs Enter
+tm send-keys -t fs v
+expect_screen fs "Fault Bus States" "the channel states of the busy bus"
+expect_screen fs "SCSI-C   Not available 23456 Not OK  0    -2   -2   1" \
+    "the counter modulo 100000, the SHELF fault and the codes of working and gone disks"
+tm send-keys -t fs Escape
+tm send-keys -t fs c
+expect_screen fs "Fault Bus Chn. SCSI-C .......... (Not available)" "the blocks differ"
+leave_and_quit fs
 }
 
 cluster_part() {
-:
+# --- a Fibre Channel loop and a SCSI channel --------------------------------------
+state=$(preset clusterfc)
+open_configure_entry cl "$state" l "Cluster Channels"
+expect_screen cl "Clustering Chn. FCAL-A .......... (Disabled)" "the loop"
+tm send-keys -t cl Down Enter
+answer cl "Clustering is supported on Fibre Channels only!" Enter "the SCSI channel"
+tm send-keys -t cl Up Enter
+expect_screen cl "Enabled " "the loop's value menu"
+tm send-keys -t cl Down Enter
+expect_screen cl "Clustering Chn. FCAL-A .......... (Enabled)" "the loop shows Enabled"
+tm send-keys -t cl Escape
+answer cl "Do you want to save the changes ? (Y/N)" y "the save question"
+answer cl "The changes will take effect after reboot" Enter "the reboot notice"
+expect_state "$state" "fault bus block 2 (running): auto hot plug 0, SHELF monitoring 0, SHELF alarm 0, enable 0 0; cluster mask 0x01" \
+    "the loop is a cluster channel"
+expect_state "$state" "host drive 0 write-back cache off" "the cluster drive's write-back cache goes off"
+expect_state "$state" "host drive 1 write-back cache on" "the plain drive's write-back cache goes on"
+leave_and_quit cl
+
+# --- removal of the enclosure configurations ---------------------------------------
+enc=$(preset enclosures)
+open_configure_entry rm "$enc" r "Remove Configuration"
+tm send-keys -t rm Enter
+answer rm "will be removed. Do you want to continue? (Y/N)" y "the SAF-TE removal question"
+expect_state "$enc" "slot 0 (target 0): free" "the SAF-TE slots are free"
+expect_state "$enc" "configuration: vendor \"KESTREL\" name \"SHELF 8\", 3 entries" "the fault-bus configuration stays"
+tm send-keys -t rm r
+expect_screen rm "Remove Configuration" "the removal again"
+tm send-keys -t rm Down Enter
+answer rm "will be removed. Do you want to continue? (Y/N)" n "no to the removal"
+tm send-keys -t rm r
+tm send-keys -t rm Down Enter
+answer rm "will be removed. Do you want to continue? (Y/N)" y "the fault-bus removal question"
+expect_state "$enc" "configuration: vendor \"\" name \"\", 0 entries" "the fault-bus configurations are removed"
+leave_and_quit rm
 }
 
 case $part in
     safte) safte_part ;;
     faultbus) faultbus_part ;;
-    enclosures) enclosures_part ;;
     cluster) cluster_part ;;
     *) echo "$usage"; exit 2 ;;
 esac
