@@ -77,6 +77,10 @@ constexpr PresetInfo kPresets[] = {
      "parity (the periodic tasks repair parity), a RAID-0 array to migrate, a RAID-5 array using half of its "
      "members, a mirror, a RAID-5 array in state 128 whose disks are back, free disks",
      buildMaintenancePreset},
+    {"hostcreate",
+     "one controller of firmware 2.36 for new host drives: three free disks under a SAF-TE enclosure whose slots "
+     "are all unassigned, and a single-disk host drive",
+     buildHostCreationPreset},
 };
 }  // namespace
 

@@ -45,5 +45,6 @@ World buildDiskInfoPreset();
 World buildBusyPreset();
 World buildDevicesPreset();
 World buildMaintenancePreset();
+World buildHostCreationPreset();
 
 }  // namespace rqdxemu

@@ -201,4 +201,24 @@ TEST_F(HostDriveCreation, ClusterQuestionOnlyForRaid0And5OnClusterChannels) {
     }
 }
 
+TEST_F(HostDriveCreation, NewMirrorsDisksGetTheirSafteSlots) {
+    CController& c = Controller(emulated::Preset("hostcreate"));
+    std::vector<int> disks = FreeDisks(c);
+    ASSERT_EQ(disks.size(), 3u);
+    nLastHdrNo = 0;
+    emulated::TakeOpcodes();
+    // Yes to the creation, the full capacity, yes to the SAF-TE slots.
+    Keys({'y', kKeyEnter, 'y'});
+    EXPECT_EQ(CreateHostDrive(&c, 2, disks.data(), kHdrRaid1), 1) << recorder->screens.back();
+    EXPECT_TRUE(Shown("for SAF-TE Auto Hot Plug? (Y/N)"));
+    const World after = Installed();
+    ASSERT_EQ(after.controllers[0].mirrorDrives.size(), 1u);
+    ASSERT_EQ(after.controllers[0].enclosures.size(), 1u);
+    const auto& slots = after.controllers[0].enclosures[0].slots;
+    ASSERT_GE(slots.size(), 3u);
+    EXPECT_TRUE(slots[0].used) << "the first disk's slot";
+    EXPECT_TRUE(slots[1].used) << "the second disk's slot";
+    EXPECT_FALSE(slots[2].used) << "the disk left free keeps its slot free";
+}
+
 }  // namespace
