@@ -16,6 +16,7 @@
 #include "screens/ctr.h"
 #include "screens/diskinfo.h"
 #include "screens/event.h"
+#include "screens/hdrive.h"
 #include "screens/repair_drives.h"
 #include "stat.h"
 
@@ -29,7 +30,7 @@ struct ScreenEntry {
 // Every entry of the two forms. The screens join this table as they become
 // part of the console; until then their entries stay visible and disabled.
 const ScreenEntry kScreens[] = {
-    {0, nullptr},   // host drives
+    {0, [](CController* c) { SetupHostDrives(c); }},
     {1, ConfigureController},
     {2, [](CController* c) { ConfigurePhysicalDrive(c); }},
     {3, [](CController* c) { SetupLogicalDrives(c); }},

@@ -69,4 +69,27 @@ SlotPlace slotOfDevice(const Controller& c, DeviceRef device) {
     return SlotPlace{};
 }
 
+HotPlugSlot hotPlugSlotOf(const Controller& c, DeviceRef device) {
+    HotPlugSlot slot;
+    const PhysicalDevice* d = findDevice(c, device);
+    slot.state = !d ? kSlotAwaitingDisk : d->state == DeviceState::failed ? kSlotFailed : kSlotIdle;
+    for (const Enclosure& e : c.enclosures) {
+        if (e.kind == kEnclosureFaultBus) {
+            for (const FaultBusEntry& entry : e.entries)
+                if (entry.channel == device.channel && entry.target == device.target && device.lun == 0) {
+                    slot.mode = e.kind;
+                    return slot;
+                }
+            continue;
+        }
+        for (const EnclosureSlot& s : e.slots)
+            if (s.device == device) {
+                slot.mode = e.kind;
+                slot.manualOverride = s.manualOverride;
+                return slot;
+            }
+    }
+    return slot;
+}
+
 }  // namespace rqdxemu

@@ -33,4 +33,18 @@ struct SlotPlace {
 };
 SlotPlace slotOfDevice(const Controller& c, DeviceRef device);
 
+// The automatic hot plug of the slot at a device's address, the disk there
+// or gone: the mode is the enclosure's kind (1 SAF-TE, 2 the second
+// intelligent class, 3 fault bus; 0 in no enclosure), the state 0 idle,
+// 1 a failed disk, 2 awaiting a disk.
+struct HotPlugSlot {
+    std::uint8_t mode = 0;
+    bool manualOverride = false;
+    std::uint8_t state = 0;
+};
+inline constexpr std::uint8_t kSlotIdle = 0;
+inline constexpr std::uint8_t kSlotFailed = 1;
+inline constexpr std::uint8_t kSlotAwaitingDisk = 2;
+HotPlugSlot hotPlugSlotOf(const Controller& c, DeviceRef device);
+
 }  // namespace rqdxemu

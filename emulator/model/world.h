@@ -236,11 +236,13 @@ struct HostDrive {
     bool clusterOwned = false;
     bool privateLocal = false;    // cluster type 2: a private local drive of this node
     bool configuredElsewhere = false;  // another cluster node holds the drive's configuration access
+    bool onlyThisNode = false;    // a cluster drive no other node uses at present
     std::uint8_t attributes = 0;  // bit 0 write-back cache off, bit 1 write protected, bit 2 no transaction tracking
     IoCounters io;
-    // A private drive of another controller whose disks sit on this one:
-    // that controller's serial number (0: this controller owns the drive),
-    // and whether the drive is mounted there now.
+    // A private drive of another controller whose disks sit on this one, or
+    // a cluster drive mounted on another controller: that controller's
+    // serial number (0: this controller), the host-drive list's word 12;
+    // and whether a private drive is mounted there now.
     std::uint32_t ownerSerial = 0;
     bool mountedElsewhere = false;
 };
@@ -250,8 +252,9 @@ struct HostDrive {
 struct EnclosureSlot {
     std::uint8_t target = 0;  // the target the slot holds on the enclosure's channel
     bool used = false;        // a disk is assigned to the slot
-    DeviceRef device;         // that disk, while used
+    DeviceRef device;         // that disk, while used; kept when the disk is pulled
     bool placed = false;      // the enclosure placed the disk itself (its slot cannot be changed)
+    bool manualOverride = false;  // the slot's automatic hot plug is overridden by hand
 };
 
 // A disk a non-intelligent enclosure's configuration places in a slot.

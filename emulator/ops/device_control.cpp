@@ -240,7 +240,10 @@ void slotBlock(CommandContext& ctx) {
     p[sb::kEnclosureTarget] = e.target;
     p[sb::kEnclosureLun] = 0;
     p[sb::kSlotKind] = static_cast<std::uint8_t>(place.address >> 16);
-    p[sb::kCleared] = 0;
+    const HotPlugSlot hotPlug = hotPlugSlotOf(c, t.ref);
+    p[sb::kManualOverride] = hotPlug.manualOverride ? 1 : 0;
+    p[sb::kHotPlugMode] = hotPlug.mode;
+    p[sb::kSlotState] = hotPlug.state;
     p[sb::kEnclosureId] = static_cast<std::uint8_t>(place.address);
     // Enclosures of the second intelligent class place their disks themselves;
     // an intelligent enclosure may have placed one of its disks itself.

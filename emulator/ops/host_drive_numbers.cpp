@@ -10,7 +10,10 @@
 // carry them, and the disks they own.
 #include <rqdx/le_bytes.h>
 
+#include <set>
 #include <utility>
+
+#include <rqdx/records/config_block.h>
 
 #include "ops/arrays_common.h"
 #include "ops/ops.h"
@@ -91,13 +94,41 @@ void DeleteHostDrive(CommandContext& ctx) {
     ctx.setStatus(kStatusNoSuchObject);
 }
 
+// The channels the disks under a drive sit on, through arrays and mirrors
+// down to the logical drives' members.
+void ChannelsUnder(const Controller& c, std::uint16_t drive, std::set<std::uint8_t>& channels, int depth = 0) {
+    if (depth > 3) return;
+    if (const ArrayDrive* a = findArrayDrive(c, drive)) {
+        for (std::uint16_t m : a->members) ChannelsUnder(c, m, channels, depth + 1);
+        return;
+    }
+    for (const MirrorDrive& m : c.mirrorDrives)
+        if (m.number == drive) {
+            for (std::uint16_t comp : m.components)
+                if (const LogicalDrive* ld = findLogicalDrive(c, comp))
+                    for (const DeviceRef& d : ld->members) channels.insert(d.channel);
+            return;
+        }
+    if (const LogicalDrive* ld = findLogicalDrive(c, drive))
+        for (const DeviceRef& d : ld->members) channels.insert(d.channel);
+}
+
+// 1 when every channel of the drive's disks is a cluster channel.
 void HostDriveCluster(CommandContext& ctx) {
     const auto data = ctx.data();
     if (data.size() < 1) return ctx.setStatus(kStatusInvalidRequest);
+    const Controller& c = ctx.controller();
     const std::uint32_t object = ctx.command().object;
     const HostDrive* h = object <= 0xFFFF ? findHostDrive(ctx.controller(), static_cast<std::uint16_t>(object)) : nullptr;
     if (!h) return ctx.setStatus(kStatusNoSuchObject);
-    data[0] = h->clusterOwned ? 1 : 0;
+    std::set<std::uint8_t> channels;
+    ChannelsUnder(c, h->drive, channels);
+    const std::uint8_t mask = c.config1.bytes.size() > rqdx::configblock::kClusterMask
+                                  ? c.config1.bytes[rqdx::configblock::kClusterMask]
+                                  : 0;
+    bool all = !channels.empty();
+    for (std::uint8_t ch : channels) all = all && ch < 8 && (mask & (1u << ch)) != 0;
+    data[0] = all ? 1 : 0;
 }
 
 constexpr OpEntry kHostDriveNumberOps[] = {

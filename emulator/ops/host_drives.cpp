@@ -86,8 +86,25 @@ bool acceptable(const Controller& c, std::uint32_t drive, std::uint64_t capacity
     return true;
 }
 
+// A list that keeps every host drive of the drive where it is, with its
+// number and size, and changes at most names, attributes and the cluster
+// type: no drive change, so strict mode lets it pass without a lock.
+bool onlyLabelsChange(const Controller& c, std::uint32_t drive, const std::vector<hostdrivelist::Entry>& entries) {
+    std::size_t before = 0;
+    for (const HostDrive& h : c.hostDrives)
+        if (h.drive == drive) ++before;
+    if (before != entries.size()) return false;
+    for (const auto& e : entries) {
+        const auto same = std::find_if(c.hostDrives.begin(), c.hostDrives.end(), [&](const HostDrive& h) {
+            return h.drive == drive && h.number == e.number && h.start == e.start && h.capacity == e.sectors;
+        });
+        if (same == c.hostDrives.end()) return false;
+    }
+    return true;
+}
+
 void writeDriveList(CommandContext& ctx, bool wide) {
-    if (!ownForm(ctx, wide) || !driveChangeAllowed(ctx)) return;
+    if (!ownForm(ctx, wide)) return;
     Controller& c = ctx.controller();
     const std::uint32_t drive = ctx.command().object;
     const auto capacity = driveCapacity(c, drive);
@@ -96,6 +113,7 @@ void writeDriveList(CommandContext& ctx, bool wide) {
     std::string why;
     if (!hostdrivelist::decode(ctx.data(), wide, entries, why) || !acceptable(c, drive, *capacity, entries))
         return ctx.setStatus(kStatusBadRequest);
+    if (!onlyLabelsChange(c, drive, entries) && !driveChangeAllowed(ctx)) return;
 
     // The header's cluster type is the drive's: every host drive on it takes
     // it. Another value in the byte is no cluster type and changes nothing.

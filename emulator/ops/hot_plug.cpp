@@ -15,6 +15,7 @@
 #include "longops/array_runs.h"
 #include "longops/mirror_build.h"
 #include "model/changes.h"
+#include "model/enclosures.h"
 #include "model/locks.h"
 #include "ops/ops.h"
 #include "ops/request_size.h"
@@ -262,9 +263,14 @@ void prepareFibre(CommandContext& ctx) {
 }
 
 // The automatic hot-plug table: one entry for every member of an array
-// and every component of a mirror that lost its disk.
+// and every component of a mirror that lost its disk, at the slot the disk
+// had (kept when it is gone). Byte 0 names the mirror's first component
+// (0xFF for an array member), byte 1 the member, byte 2 the slot state,
+// byte 3 the slot's hot plug mode, bytes 4 to 6 the address and byte 7 the
+// slot's manual override.
 void autoHotPlugTable(CommandContext& ctx) {
     constexpr std::size_t kHead = 32, kEntry = 8;
+    constexpr std::uint16_t kArrayMember = 0xFF;
     if (!sized(ctx, kHead)) return;
     const Controller& c = ctx.controller();
     std::vector<std::array<std::uint8_t, kEntry>> entries;
@@ -274,17 +280,28 @@ void autoHotPlugTable(CommandContext& ctx) {
         std::array<std::uint8_t, kEntry> e{};
         e[0] = static_cast<std::uint8_t>(mirror);
         e[1] = static_cast<std::uint8_t>(member);
-        e[2] = 1;  // slot waits for a disk
-        e[3] = 1;  // automatic hot plug on
+        e[2] = kSlotAwaitingDisk;
         if (!ld->members.empty()) {
-            e[4] = ld->members[0].channel;
-            e[5] = ld->members[0].target;
-            e[6] = ld->members[0].lun;
+            const DeviceRef at = ld->members[0];
+            const HotPlugSlot slot = hotPlugSlotOf(c, at);
+            e[2] = slot.state;
+            e[3] = slot.mode;
+            e[4] = at.channel;
+            e[5] = at.target;
+            e[6] = at.lun;
+            e[7] = slot.manualOverride ? 1 : 0;
         }
         entries.push_back(e);
     };
+    // A mirror inside an array has its components' entries as a mirror.
+    auto inMirror = [&](std::uint16_t logical) {
+        return std::any_of(c.mirrorDrives.begin(), c.mirrorDrives.end(), [&](const MirrorDrive& m) {
+            return std::find(m.components.begin(), m.components.end(), logical) != m.components.end();
+        });
+    };
     for (const ArrayDrive& a : c.arrayDrives)
-        for (std::uint16_t m : a.members) add(0, m);
+        for (std::uint16_t m : a.members)
+            if (!inMirror(m)) add(kArrayMember, m);
     for (const MirrorDrive& m : c.mirrorDrives)
         for (std::uint16_t comp : m.components) add(m.components.empty() ? 0 : m.components[0], comp);
     std::uint8_t* p = ctx.data().data();

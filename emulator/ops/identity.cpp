@@ -56,7 +56,8 @@ void getClusterInfo(CommandContext& ctx) {
         // A cluster drive is used by the other nodes too; its configuration
         // access may lie with one of them.
         const std::uint8_t access = h->configuredElsewhere ? 0 : cl::kThisNodeAccess;
-        le::put8(record, cl::kFlags, static_cast<std::uint8_t>(access | (h->clusterOwned ? cl::kOtherNodesAccess : 0)));
+        const bool shared = h->clusterOwned && !h->onlyThisNode;
+        le::put8(record, cl::kFlags, static_cast<std::uint8_t>(access | (shared ? cl::kOtherNodesAccess : 0)));
         le::put32(record, cl::kWord, h->clusterOwned ? 1 : 0);
     }
     ctx.answer(record);

@@ -55,6 +55,11 @@ constexpr PresetInfo kPresets[] = {
      "a cluster board of firmware 2.40 with a Fibre Channel loop and a SCSI channel: a cluster drive and a plain "
      "host drive",
      buildClusterFibrePreset},
+    {"hosts",
+     "two controllers of firmware 2.40 for the host drive screens: one with the cluster features and a host drive "
+     "on every kind of drive (an array split in three, cluster drives of every access, another controller's "
+     "private drive, a SAF-TE array with a failed and a pulled member), one without them",
+     buildHostDrivesPreset},
     {"fibre", "one controller of firmware 2.40 with a Fibre Channel loop beside two SCSI channels", buildFibrePreset},
     {"disks",
      "one controller of firmware 2.36 with free disks of every kind: uninitialised, old format, write-protected, "

@@ -37,6 +37,7 @@ World buildFibreScsiPreset();
 World buildClusterPreset();
 World buildFaultBusPreset();
 World buildClusterFibrePreset();
+World buildHostDrivesPreset();
 World buildDegradedPreset();
 World buildRepairHotFixPreset();
 World buildFibrePreset();

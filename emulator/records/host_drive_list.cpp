@@ -45,6 +45,11 @@ std::vector<std::uint8_t> encode(const std::vector<const HostDrive*>& drives, bo
     const bool cluster = std::any_of(drives.begin(), drives.end(), [](const HostDrive* h) { return h->clusterOwned; });
     const bool local = std::any_of(drives.begin(), drives.end(), [](const HostDrive* h) { return h->privateLocal; });
     le::put8(b.data(), hl::kClusterType, cluster ? hl::kClusterDrive : local ? hl::kClusterPrivate : hl::kClusterNone);
+    for (const HostDrive* h : drives)
+        if (h->ownerSerial != 0) {
+            le::put32(b.data(), hl::kClusterWord, h->ownerSerial);
+            break;
+        }
     for (std::size_t i = 0; i < count; ++i) {
         const HostDrive& h = *drives[i];
         std::uint8_t* p = b.data() + hl::entryAt(i, f.entrySize);

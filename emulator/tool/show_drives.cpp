@@ -115,7 +115,24 @@ std::string clusterText(const HostDrive& h) {
                       h.mountedElsewhere ? "mounted there" : "not mounted there");
     if (h.privateLocal) return "private local drive";
     if (!h.clusterOwned) return "";
-    return h.configuredElsewhere ? "cluster drive, configured by another node" : "cluster drive, other nodes use it";
+    std::string text = h.configuredElsewhere ? "cluster drive, configured by another node"
+                       : h.onlyThisNode      ? "cluster drive, only this node uses it"
+                                             : "cluster drive, other nodes use it";
+    if (h.ownerSerial != 0) text += format(", mounted on controller %08X", h.ownerSerial);
+    return text;
+}
+
+// The attribute byte in words: bit 1 write protection, bit 0 the write-back
+// cache off, bit 2 transaction tracking off.
+std::string attributeText(std::uint8_t attributes) {
+    static const struct {
+        std::uint8_t bit;
+        const char* text;
+    } kBits[] = {{0x02, "write-protected"}, {0x01, "write-back off"}, {0x04, "tracking off"}};
+    std::string text;
+    for (const auto& b : kBits)
+        if ((attributes & b.bit) != 0) text += (text.empty() ? "" : ", ") + std::string(b.text);
+    return text;
 }
 
 // The transfer settings as the device reports them: negotiated by its
@@ -224,7 +241,7 @@ void printDrives(std::FILE* out, const Controller& c) {
     for (const HostDrive& h : c.hostDrives)
         rows.push_back({format("    host drive %u: on drive %u from sector %" PRIu64 ", %" PRIu64 " MB", h.number,
                                h.drive, h.start, megabytes(h.capacity, 512)),
-                        {"\"" + h.name + "\"", (h.attributes & 0x02) ? "write-protected" : "", clusterText(h)}});
+                        {"\"" + h.name + "\"", attributeText(h.attributes), clusterText(h)}});
     printRows(out, rows);
 }
 

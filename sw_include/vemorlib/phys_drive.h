@@ -188,6 +188,11 @@ public:
     std::uint32_t GetWorldWideNameLow() const;
     const std::uint8_t* GetEnclosureBlock() const { return block_.data(); }
     void SetEnclosureBlock(const std::uint8_t* block53);
+    // The automatic hot plug of the device's slot, as its slot block reads
+    // (the presets "manual" and no state when the device is in no slot).
+    std::uint8_t GetHotPlugMode() const { return block_[rqdx::slotblock::kHotPlugMode]; }
+    std::uint8_t GetManualOverride() const { return block_[rqdx::slotblock::kManualOverride]; }
+    std::uint8_t GetSlotState() const { return block_[rqdx::slotblock::kSlotState]; }
     std::uint32_t GetEnclosureLink() const { return enclosureLink_; }
     void SetEnclosureLink(std::uint32_t link) { enclosureLink_ = link; }
     int GetEnclosureIndex() const { return enclosureIndex_; }

@@ -24,8 +24,11 @@ inline constexpr std::size_t kEnclosureTarget = 42;
 inline constexpr std::size_t kEnclosureLun = 43;
 inline constexpr std::size_t kSlotKind = 44;       // u8, the enclosure's kind; kNone: in no enclosure
 inline constexpr std::size_t kCleared = 45;        // u8, preset to 0
+inline constexpr std::size_t kManualOverride = 45; // u8, out: the slot's automatic hot plug is overridden by hand
 inline constexpr std::size_t kEnclosureId = 48;    // u8, the enclosure's id within its kind; kNone: not known
 inline constexpr std::size_t kAssigned = 49;       // u8: 0 the enclosure assigns the slot itself
+inline constexpr std::size_t kHotPlugMode = 50;    // u8, out: 1 SAF-TE, 2 intelligent, 3 fault bus, else manual
+inline constexpr std::size_t kSlotState = 51;      // u8, out: 0 idle, 1 failed disk, 2 awaiting a disk; else none
 inline constexpr std::size_t kPreset = 48;         // bytes 48 to 51 are preset to 0xFF
 inline constexpr std::size_t kPresetSize = 4;
 
