@@ -93,7 +93,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArrayDrive, number, raidLevel, s
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(MirrorDrive, number, state, components, capacity, name, poolAccess)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostDrive, number, drive, start, capacity, name, clusterOwned, privateLocal,
                                                 configuredElsewhere, onlyThisNode, attributes, io, ownerSerial, mountedElsewhere)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnclosureSlot, target, used, device, placed)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnclosureSlot, target, used, device, placed, manualOverride)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FaultBusEntry, enclosure, channel, target, slot)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Enclosure, kind, channel, target, vendor, product, revision, slots, fans,
                                                 powerSupplies, temperatureSensors, temperature, alarm, hasAlarm,

@@ -58,7 +58,7 @@ constexpr PresetInfo kPresets[] = {
     {"hosts",
      "two controllers of firmware 2.40 for the host drive screens: one with the cluster features and a host drive "
      "on every kind of drive (an array split in three, cluster drives of every access, another controller's "
-     "private drive, a SAF-TE array with a failed and a pulled member), one without them",
+     "private drive), one without them: a SAF-TE array with a failed and a pulled member, a mirror missing one",
      buildHostDrivesPreset},
     {"fibre", "one controller of firmware 2.40 with a Fibre Channel loop beside two SCSI channels", buildFibrePreset},
     {"disks",

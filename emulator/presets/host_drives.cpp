@@ -15,7 +15,7 @@
 // Host drive 30 lies on the mirror's second component: only the controller's
 // whole list has it.
 // Controller 1's SAF-TE enclosure holds a RAID-5 array with a failed and a
-// pulled member (slot 0 overridden by hand) and a mirror with a failed
+// pulled member (slot 0 overridden by hand) and a mirror that lost a
 // component.
 #include "model/changes.h"
 #include "presets/builders.h"
@@ -142,11 +142,9 @@ Controller plainController() {
 World buildHostDrivesPreset() {
     World w = worldOf({hostDrivesController(), plainController()});
     setClusterChannels(w.controllers[0], 0b1011);
-    w.clock.mode = ClockMode::manual;
-    w.clock.manualNow = kFailureSeconds;
     failDisk(w, kPlainController, {0, 1, 0}, kFailureSeconds);
     pullDisk(w, kPlainController, {0, 2, 0}, kFailureSeconds);
-    failDisk(w, kPlainController, {0, 5, 0}, kFailureSeconds);
+    pullDisk(w, kPlainController, {0, 5, 0}, kFailureSeconds);
     return w;
 }
 

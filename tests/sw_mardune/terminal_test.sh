@@ -71,9 +71,14 @@ if wait_for list "Select Controller"; then
     expect_screen list "Express Setup" "the Express main menu"
     expect_screen list "RX-4810SA, RAM: 256 MB SDRAM/ECC, FW: 2.42.01-R112, DR: 3.05" "the controller in the prompt line"
     expect_absent list "Select Controller" "the list is hidden under the main menu"
-    # Enter on the first enabled entry opens Repair Array Drives, which finds
-    # no array drive on this controller; the next one is View Statistics.
+    # Enter on the first enabled entry opens Configure Host Drives; Escape comes back.
     tm send-keys -t list Enter
+    expect_screen list " Select Host Drive " "Enter opens the host drive list"
+    tm send-keys -t list Escape
+    expect_gone list " Select Host Drive " "Escape leaves the host drive list"
+    # The next one opens Repair Array Drives, which finds no array drive on
+    # this controller; the one after it View Statistics.
+    tm send-keys -t list Down Enter
     expect_screen list "There are no Array Drives installed." "Enter opens Repair Array Drives"
     tm send-keys -t list x
     expect_gone list "There are no Array Drives installed." "a key closes the notice"
@@ -81,7 +86,7 @@ if wait_for list "Select Controller"; then
     expect_screen list " View Statistics " "Enter opens the statistics menu"
     tm send-keys -t list Escape
     expect_gone list " View Statistics " "Escape leaves the statistics menu"
-    tm send-keys -t list h
+    tm send-keys -t list s
     expect_stays list "Express Setup" "a hot key on a disabled entry does nothing"
     tm send-keys -t list F4
     expect_screen list "Advanced Setup" "F4: the Advanced form"

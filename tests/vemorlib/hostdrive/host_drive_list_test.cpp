@@ -207,7 +207,14 @@ TEST_P(HostDriveOperationTest, ClusterTypeTravelsInTheHeader) {
     ASSERT_EQ(krxGetHostDrives(handle_, 0, b.data(), static_cast<std::uint16_t>(b.size())), krxSuccess);
     EXPECT_EQ(b[hl::kClusterType], hl::kClusterPrivate);
     ASSERT_TRUE(h.SetClusterType(hl::kClusterDrive, false));
-    std::uint32_t cluster = 0;
+    // The controller's cluster test asks whether the drive's disks sit on
+    // cluster channels only.
+    std::uint32_t cluster = 7;
+    EXPECT_TRUE(h.IsClusterDrive(&cluster));
+    EXPECT_EQ(cluster, 0u) << "no cluster channel";
+    emulated::Change([](rqdxemu::World& w) {
+        for (rqdxemu::Controller& c : w.controllers) rqdxemu::preset::setClusterChannels(c, 0xFF);
+    });
     EXPECT_TRUE(h.IsClusterDrive(&cluster));
     EXPECT_EQ(cluster, 1u);
 }
