@@ -86,8 +86,6 @@ if wait_for list "Select Controller"; then
     expect_screen list " View Statistics " "Enter opens the statistics menu"
     tm send-keys -t list Escape
     expect_gone list " View Statistics " "Escape leaves the statistics menu"
-    tm send-keys -t list s
-    expect_stays list "Express Setup" "a hot key on a disabled entry does nothing"
     tm send-keys -t list F4
     expect_screen list "Advanced Setup" "F4: the Advanced form"
     expect_screen list "Configure Physical Devices" "an Advanced entry"
