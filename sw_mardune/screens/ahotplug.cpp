@@ -9,6 +9,7 @@
 #include <rqdx/records/device_info.h>
 #include <vemorlib/controller.h>
 
+#include "faultbus.h"
 #include "messages.h"
 #include "my_menu.h"
 
@@ -308,10 +309,13 @@ int AutoHotPlug(CController* controller, CHostDrive* host) {
         HotPlugLine* line = GetHotPlugLine(pass.lines, chosen);
         if (key == kF5) {
             if (line != nullptr && line->device != nullptr) line->device->Identify();
+        } else if (key == kF9) {
+            CPhysDrive* d = line != nullptr ? line->device : nullptr;
+            const int e = d != nullptr ? d->GetEnclosureIndex() : -1;
+            if (e >= 0 && e < c.GetEnclosures().Count() && d->GetEnclosureLink() != 0)
+                SafteEnclosureStatus(&c.GetEnclosures()[e]);
         } else if (key == kF10) {
             UnderBusyBox([&] { return c.Rescan(); });
         }
-        // F9 opens the enclosure status of the line's enclosure processor,
-        // which waits for the enclosure screens.
     }
 }
