@@ -9,11 +9,13 @@
 # Part "faultbus": the intelligent fault bus's notices, its settings
 # (switching a channel on and saving), the channel states with both pages
 # and the LED tests.
+# Part "enclosures": the non-intelligent enclosures: the list, renaming,
+# assigning a slot (both kept over a restart), one not configured yet.
 # Part "cluster": the cluster channels on a Fibre Channel and a SCSI
 # channel, the host drives' write-back caches, and the removal of the
 # enclosure configurations of both kinds.
 set -u
-usage="usage: faultbus_terminal_test.sh <mardune> <rqdxemu> safte|faultbus|cluster"
+usage="usage: faultbus_terminal_test.sh <mardune> <rqdxemu> safte|faultbus|enclosures|cluster"
 console=$(realpath "${1:?$usage}")
 emulator=$(realpath "${2:?$usage}")
 part=${3:?$usage}
@@ -200,6 +202,50 @@ expect_screen fs "Fault Bus Chn. SCSI-C .......... (Not available)" "the blocks 
 leave_and_quit fs
 }
 
+enclosures_part() {
+state=$(preset enclosures)
+open_configure_entry ne "$state" n "Select Enclosure"
+expect_screen ne " 0   KESTREL       SHELF 8       Configured" "the first enclosure"
+expect_screen ne " 1   KESTREL       SHELF 4       Configured" "the second enclosure"
+# F4 renames the second one.
+tm send-keys -t ne Down F4
+expect_screen ne "Enclosure Vendor:" "the vendor field"
+tm send-keys -t ne End; for ((i = 0; i < 12; ++i)); do tm send-keys -t ne BSpace; done
+tm send-keys -t ne "ACME" Enter
+expect_screen ne "Enclosure Name:" "the name field"
+tm send-keys -t ne End; for ((i = 0; i < 12; ++i)); do tm send-keys -t ne BSpace; done
+tm send-keys -t ne "RACK 9" Enter
+expect_screen ne " 1   ACME          RACK 9        Configured" "the new vendor and name"
+expect_state "$state" 'configuration: vendor "ACME" name "RACK 9", 1 entries' "the names are stored"
+# Enter: slot 1 takes the free disk.
+tm send-keys -t ne Enter
+expect_screen ne "Enclosure Slot Configuration" "the slots"
+expect_screen ne "   0   SCSI-C 3" "the configured disk in slot 0"
+tm send-keys -t ne Down Enter
+expect_screen ne "Select Disk" "the disk choice"
+tm send-keys -t ne Enter
+expect_screen ne "   1   SCSI-A 3" "slot 1 holds the disk"
+tm send-keys -t ne Escape
+answer ne "Do you want to save the current configuration ? (Y/N)" y "the save question"
+expect_state "$state" "entry: enclosure 1 channel 0 target 3 slot 1" "the new entry"
+expect_state "$state" 'configuration: vendor "ACME" name "RACK 9", 2 entries' "the names kept with the entries"
+leave_and_quit ne
+# A restart shows both.
+open_configure_entry n2 "$state" n "Select Enclosure"
+expect_screen n2 " 1   ACME          RACK 9        Configured" "the names after a restart"
+tm send-keys -t n2 Down Enter
+expect_screen n2 "   1   SCSI-A 3" "the slot after a restart"
+leave_and_quit n2
+
+# An enclosure without a configuration cannot be renamed.
+modern=$(preset modern)
+open_configure_entry nm "$modern" n "Select Enclosure"
+expect_screen nm " 0                               Not Configured" "the enclosure not configured"
+tm send-keys -t nm F4
+answer nm "You must configure the enclosure first!" Enter "the notice"
+leave_and_quit nm
+}
+
 cluster_part() {
 # --- a Fibre Channel loop and a SCSI channel --------------------------------------
 state=$(preset clusterfc)
@@ -241,6 +287,7 @@ leave_and_quit rm
 case $part in
     safte) safte_part ;;
     faultbus) faultbus_part ;;
+    enclosures) enclosures_part ;;
     cluster) cluster_part ;;
     *) echo "$usage"; exit 2 ;;
 esac
