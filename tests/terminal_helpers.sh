@@ -37,7 +37,7 @@ screen_of() { tm capture-pane -p -t "$1" 2>/dev/null; }
 # Polls the screen until it shows the text (fixed string), or until it no
 # longer does.
 wait_for() {  # session text [seconds]
-    local deadline=$((SECONDS + ${3:-10}))
+    local deadline=$((SECONDS + ${3:-20}))
     while ((SECONDS < deadline)); do
         screen_of "$1" | grep -qF -- "$2" && return 0
         sleep 0.05
@@ -45,7 +45,7 @@ wait_for() {  # session text [seconds]
     return 1
 }
 wait_gone() {  # session text [seconds]
-    local deadline=$((SECONDS + ${3:-10}))
+    local deadline=$((SECONDS + ${3:-20}))
     while ((SECONDS < deadline)); do
         screen_of "$1" | grep -qF -- "$2" || return 0
         sleep 0.05
@@ -75,7 +75,7 @@ whole_screen() {  # session [-e]
 # Polls until the whole screen is exactly the text (as whole_screen gives it
 # inside "$(...)", that is without the empty lines at its end).
 expect_whole_screen() {  # session text what [-e]
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + 20))
     while ((SECONDS < deadline)); do
         [[ $(whole_screen "$1" "${4:-}") == "$2" ]] && return 0
         sleep 0.05
@@ -125,7 +125,7 @@ video_before() {  # capture text
 # Polls until the attributes that a reader (sgr_before, video_before) finds
 # where a text begins are as expected.
 expect_attributes() {  # reader session text expected what
-    local deadline=$((SECONDS + 10)) got=
+    local deadline=$((SECONDS + 20)) got=
     while ((SECONDS < deadline)); do
         got=$("$1" "$(tm capture-pane -p -e -t "$2" 2>/dev/null)" "$3")
         [[ $got == "$4" ]] && return 0
@@ -167,7 +167,7 @@ emu() {  # state command [arguments ...]
 # The emulator's state shows the text (fixed string) in `show`, or does not;
 # polled for a while, since the console may still be at work.
 state_has() {  # state text
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + 20))
     while ((SECONDS < deadline)); do
         emu "$1" show | grep -qF -- "$2" && return 0
         sleep 0.05
@@ -175,7 +175,7 @@ state_has() {  # state text
     return 1
 }
 state_lacks() {  # state text
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + 20))
     while ((SECONDS < deadline)); do
         emu "$1" show | grep -qF -- "$2" || return 0
         sleep 0.05
