@@ -159,7 +159,10 @@ bool RepSelectNewDrive(CController* controller, const RepEntry* entry, RepCandid
     if ((kinds & kRepLogDrives) != 0) BuildNewLogDriveList(&c, entry, &lstNewDrv);
     if ((kinds & kRepDisks) != 0) BuildNewPhysDriveList(&c, needed, &lstNewDrv, format);
     const bool hotPlugLine = (kinds & kRepHotPlug) != 0;
-    if (lstNewDrv.empty() && !hotPlugLine) {
+    // An array that names no data component has no size a new drive could
+    // match: nothing suits it, not even a plugged disk.
+    const bool nothingFits = entry != nullptr && entry->kind == RepEntry::kArray && needed == 0;
+    if (nothingFits || (lstNewDrv.empty() && !hotPlugLine)) {
         MBoxAnyKey(MyGetMessage("M5006"), 0, 1);
         return false;
     }

@@ -3,6 +3,7 @@
 // drive, the passes of a RAID-level change, the capacity a new component
 // needs and what a disk holds, the builder number a new drive takes, and
 // the enclosure lock released on every way out of a hot fix change.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +199,16 @@ TEST_F(ArrayMenu, ArrayWithoutDataComponentsNeedsNothing) {
     ASSERT_TRUE(a.Refresh());
     EXPECT_EQ(a.GetComponentCount(), 0);
     EXPECT_EQ(GetAdrMinCap(&a), 0u);
+
+    // Every free disk would "hold" 0 sectors: none is offered, the hot plug line neither.
+    recorder->keepScreens = true;
+    Keys({'x'});
+    const RepEntry entry = RepArrayEntry(&a);
+    RepCandidate chosen;
+    EXPECT_FALSE(RepSelectNewDrive(&c, &entry, &chosen, kRepLogDrives | kRepDisks | kRepHotPlug));
+    EXPECT_TRUE(std::any_of(recorder->screens.begin(), recorder->screens.end(),
+                            [](const std::string& s) { return s.find("No suitable Drives found !") != std::string::npos; }))
+        << "M5006";
 }
 
 TEST_F(ArrayMenu, DiskCapacityCountsTheReservedAreaWithoutWrapping) {
