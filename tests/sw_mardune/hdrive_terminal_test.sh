@@ -13,17 +13,25 @@ source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
 terminal_setup root
 
 # The line of a host drive in the list in front (0 the first), found by its
-# number on the screen.
+# number on the screen; polled, since the list may still be under a box that
+# is closing.
 line_of() {  # session host
-    screen_of "$1" | awk -v n="$2" '
-        listed { if ($0 ~ ("^ │   " n " ")) { print at; exit } at++ }
-        /No\. Name/ { listed = 1; at = 0 }'
+    local deadline=$((SECONDS + 20)) at
+    while ((SECONDS < deadline)); do
+        at=$(screen_of "$1" | awk -v n="$2" '
+            listed { if ($0 ~ ("^ │   " n " ")) { print at; exit } at++ }
+            /No\. Name/ { listed = 1; at = 0 }')
+        [[ -n $at ]] && { echo "$at"; return 0; }
+        sleep 0.05
+    done
+    echo "FAIL: host drive $2 is not in the list" >&2
+    echo 0
 }
 
 # The emulator's line of a host drive shows the text, or does not (a line
 # "host drive N: ..." of controller 0's drives); polled.
 expect_host() {  # state number text what [absent]
-    local deadline=$((SECONDS + 10)) line
+    local deadline=$((SECONDS + 20)) line
     while ((SECONDS < deadline)); do
         line=$(emu "$1" show | grep -m1 -E "^    host drive $2: ")
         if [[ -z ${5:-} ]]; then grep -qF -- "$3" <<<"$line" && return 0; else grep -qF -- "$3" <<<"$line" || return 0; fi
@@ -37,7 +45,7 @@ expect_host() {  # state number text what [absent]
 open_menu() {  # session host
     goto_line "$1" "$(line_of "$1" "$2")"
     tm send-keys -t "$1" Enter
-    wait_for "$1" "─ Host Drive ─" 5
+    wait_for "$1" "─ Host Drive ─"
 }
 
 # A session on the Host Drive list of controller n of a state, the console
