@@ -47,7 +47,7 @@ expect_page() {  # session lines last-line what
         # them is line (lines - rows + 1) of the page.
         first=$(screen_of "$1" | awk '/ Hard disk Information / { getline; print; exit }')
         tm send-keys -t "$1" C-End
-        wait_gone "$1" "$first" 5
+        wait_gone "$1" "$first"
     fi
     rows=$(page_rows "$1")
     local shown

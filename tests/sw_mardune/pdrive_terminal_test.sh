@@ -38,7 +38,7 @@ expect_details() {  # state channel target text what
 # Closes what shows the text with a key and waits until it is gone.
 dismiss() {  # session text [key]
     tm send-keys -t "$1" "${3:-x}"
-    wait_gone "$1" "$2" 5 || fail "\"$2\" stays" "$1"
+    wait_gone "$1" "$2" || fail "\"$2\" stays" "$1"
 }
 
 # Back to the device list: Escape until the disk menu and dialogs are gone.

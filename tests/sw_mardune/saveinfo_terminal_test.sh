@@ -84,7 +84,7 @@ expect_screen v " View Information " "the view once more"
 save_offered v
 expect_screen v "File already exists !" "the overwrite question again"
 tm send-keys -t v y
-wait_gone v "File already exists !" 5
+wait_gone v "File already exists !"
 written v
 diff -q <(timeless "$dir/raidsave.txt") <(timeless "$dir/cli.txt") >/dev/null || fail "yes did not overwrite the file" v
 # Escape and no to saving writes nothing.
