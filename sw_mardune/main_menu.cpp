@@ -44,8 +44,6 @@ const ScreenEntry kScreens[] = {
 
 const char* const kMemoryTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
 
 }  // namespace
 

@@ -27,6 +27,19 @@
 
 #include "menu_records.h"
 
+// ---- function keys ------------------------------------------------------------
+
+// The function keys the screens name, in the screen layer's key codes.
+inline constexpr int kF2 = kKeyF0 + 2;
+inline constexpr int kF3 = kKeyF0 + 3;
+inline constexpr int kF4 = kKeyF0 + 4;
+inline constexpr int kF5 = kKeyF0 + 5;
+inline constexpr int kF8 = kKeyF0 + 8;
+inline constexpr int kF9 = kKeyF0 + 9;
+inline constexpr int kF10 = kKeyF0 + 10;
+inline constexpr int kF14 = kKeyF0 + 14;
+inline constexpr int kF16 = kKeyF0 + 16;
+
 // ---- cascade state ----------------------------------------------------------
 
 // At most this many console widgets exist at a time; a further one is refused.

@@ -23,13 +23,6 @@
 
 namespace {
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF5 = kKeyF0 + 5;
-constexpr int kF9 = kKeyF0 + 9;
-constexpr int kF10 = kKeyF0 + 10;
-constexpr int kF14 = kKeyF0 + 14;
-constexpr int kF16 = kKeyF0 + 16;
 constexpr int kCtrlP = 16;
 constexpr int kAllDrives = -1;
 constexpr int kMaxPoolLines = 35;

@@ -19,9 +19,6 @@ namespace ht = hotplugtable;
 
 namespace {
 
-constexpr int kF5 = kKeyF0 + 5;
-constexpr int kF9 = kKeyF0 + 9;
-constexpr int kF10 = kKeyF0 + 10;
 constexpr std::uint8_t kModeSafte = 1;
 constexpr std::uint8_t kChannelTypeSata = 4;
 // The column of the Fibre Channel mark in the channel text.

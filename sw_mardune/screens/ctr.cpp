@@ -32,9 +32,6 @@ namespace {
 namespace rec = rqdx::settings::record;
 namespace blk = rqdx::settings::block;
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF9 = kKeyF0 + 9;
 
 // Firmware versions (low 24 bits of the version word) and block versions the dialogs compare with.
 constexpr std::uint32_t kClearLogFirmware = 0x1A0001;      // the log can be cleared above it

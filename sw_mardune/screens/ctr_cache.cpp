@@ -19,8 +19,6 @@ namespace {
 
 namespace ct = rqdx::cachetuning;
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
 constexpr int kFlagValues = 4;
 constexpr std::uint64_t kMillionths = 1000000;
 

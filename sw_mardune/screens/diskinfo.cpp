@@ -22,10 +22,6 @@ int DiskInfoSmartMode = 1;
 
 namespace {
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF9 = kKeyF0 + 9;
-constexpr int kF10 = kKeyF0 + 10;
 
 // Sample words of a device's statistics: its retries and its reassigned blocks.
 constexpr int kSampleRetries = 8;

@@ -42,8 +42,6 @@ namespace {
 
 constexpr std::size_t kRowSize = CController::kEventRowSize;
 constexpr std::uint32_t kChainStart = 0xFFFFFFFFu;
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF8 = kKeyF0 + 8;
 constexpr int kWrapWidth = 50;
 // Saving walks the whole log; a chain that never ends stops here.
 constexpr int kMaxSavedEvents = 65536;

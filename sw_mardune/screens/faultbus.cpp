@@ -22,9 +22,6 @@ namespace blk = rqdx::settings::block;
 namespace fb = rqdx::settings::faultbus;
 namespace cr = rqdx::controllerrecord;
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF10 = kKeyF0 + 10;
 constexpr int kFirstChannelTag = 3;
 constexpr int kLegendLines = 6;
 constexpr long kCounterModulo = 100000;

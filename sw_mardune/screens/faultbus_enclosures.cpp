@@ -23,8 +23,6 @@ namespace di = rqdx::deviceinfo;
 namespace sb = rqdx::slotblock;
 namespace ec = rqdx::enclosureconfig;
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
 
 void ShowMenuError() { MBoxAnyKey(MyGetMessage("M4000"), 0, 1); }
 

@@ -23,7 +23,6 @@ namespace di = rqdx::deviceinfo;
 namespace sb = rqdx::slotblock;
 namespace ei = rqdx::enclosureinfo;
 
-constexpr int kF10 = kKeyF0 + 10;
 constexpr std::uint8_t kMatchBySlot = 3;
 // Below this firmware minor version a disk in a non-intelligent enclosure
 // cannot take an intelligent enclosure's slot.

@@ -27,11 +27,6 @@ int bDriveSwapPerformed = 0;
 
 namespace {
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF5 = kKeyF0 + 5;
-constexpr int kF9 = kKeyF0 + 9;
-constexpr int kF10 = kKeyF0 + 10;
 constexpr int kAllDrives = -1;
 constexpr std::uint8_t kClusterFromMinor = 30;
 constexpr std::uint8_t kMergeFromMinor = 19;

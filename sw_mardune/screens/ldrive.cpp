@@ -25,11 +25,6 @@ namespace dr = rqdx::driveinfo::record;
 
 namespace {
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF3 = kKeyF0 + 3;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF5 = kKeyF0 + 5;
-constexpr int kF10 = kKeyF0 + 10;
 constexpr int kBlankKey = ' ';
 constexpr int kAllDrives = -1;
 constexpr std::uint16_t kNoDrive = 0xFFFF;

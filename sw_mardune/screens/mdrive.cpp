@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF5 = kKeyF0 + 5;
 // Pool hot fix drives a component list shows at most.
 constexpr int kMaxPoolLines = 35;
 

@@ -18,8 +18,6 @@ namespace di = rqdx::deviceinfo;
 
 namespace {
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
 constexpr std::uint8_t kLastMinorWithOneCacheBit = 18;
 constexpr std::uint8_t kTransferWide = 0x10;
 constexpr std::uint8_t kTransferDt = 0x20;

@@ -21,10 +21,6 @@ namespace di = rqdx::deviceinfo;
 
 namespace {
 
-constexpr int kF2 = kKeyF0 + 2;
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF5 = kKeyF0 + 5;
-constexpr int kF8 = kKeyF0 + 8;
 constexpr int kWholeChannel = -2;
 constexpr std::uint8_t kOwnerCheckFromMinor = 30;
 constexpr std::uint8_t kRawServiceFromMinor = 19;

@@ -35,9 +35,6 @@ namespace {
 namespace ar = rqdx::arrayrecord;
 namespace ml = rqdx::memberlist;
 
-constexpr int kF4 = kKeyF0 + 4;
-constexpr int kF14 = kKeyF0 + 14;
-constexpr int kF16 = kKeyF0 + 16;
 constexpr int kCtrlP = 16;
 constexpr int kRaid10 = 10;
 constexpr std::uint8_t kComponentBroken = ar::kComponentFailed | ar::kComponentMissing | ar::kComponentInvalid;
