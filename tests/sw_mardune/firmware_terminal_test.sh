@@ -29,8 +29,14 @@ open_update() {  # session state dir [keywords ...]
     start "$session" 80 25 "$state" "$console" "$@"
     expect_screen "$session" "Select Controller" "the controller list"
     tm send-keys -t "$session" Enter
-    # Firmware older than x.33 is offered the update at once.
-    if wait_for "$session" "Do you want to upgrade the Firmware now? (Y/N)" 1; then
+    # Firmware older than x.33 is offered the update at once; any other
+    # opens the main menu. Whichever comes first tells.
+    local deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        screen_of "$session" | grep -qF -e "Do you want to upgrade the Firmware now? (Y/N)" -e "Express Setup" && break
+        sleep 0.05
+    done
+    if screen_of "$session" | grep -qF "Do you want to upgrade the Firmware now? (Y/N)"; then
         tm send-keys -t "$session" y
     else
         expect_screen "$session" "Express Setup" "the main menu"
