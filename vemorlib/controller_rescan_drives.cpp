@@ -1,9 +1,11 @@
 // The drive part of the rescan: the drive list walked chain by chain into
 // logical, mirror and array drives with their host drives, the members an
 // array misses, the links, the host drives the controller lists only as a
-// whole, and one builder per free number. Samples and progress values move
-// from the previous objects to the new ones of the same number.
+// whole, and one builder per free number (not the numbers a mirror's lost
+// components still hold). Samples and progress values move from the
+// previous objects to the new ones of the same number.
 #include <vemorlib/controller.h>
+#include <vemorlib/mirror_drive.h>
 
 #include <krxlib/krxarrays.h>
 #include <krxlib/krxdrives.h>
@@ -43,6 +45,11 @@ constexpr std::size_t kArrayListSize = al::wide::kEntries + 256 * al::kEntrySize
 constexpr std::uint32_t kLowerCount = 128;
 constexpr std::uint32_t kUpperCount = 127;
 
+// A mirror's member-disk list is asked for with this in its first word; a
+// mirror names at most this many disks here.
+constexpr std::uint16_t kMirrorListRequest = 15;
+constexpr std::uint16_t kMirrorListMaxDisks = 64;
+
 // The host-drive list record: 100 entries, again 100, then 50.
 constexpr std::uint32_t kHostListTries[] = {100, 100, 50};
 constexpr std::size_t kHostListSize = hl::kEntries + 100 * hl::wide::kEntrySize;  // 4016
@@ -55,6 +62,7 @@ struct CController::DriveRescan {
     KRXArray<CHostDrive> oldHosts;
     KRXArray<std::uint8_t> arrayList;
     KRXArray<std::uint8_t> hostList;
+    bool held[kDriveNumbers] = {};  // numbers the controller keeps for lost mirror components
 
     std::uint8_t* Entry(std::uint16_t number) {
         return arrayList.Data() + al::wide::kEntries + static_cast<std::size_t>(number) * al::kEntrySize;
@@ -161,7 +169,8 @@ bool CController::RefreshDrives() {
     SortHostDrives();
     for (int h = 0; h < hostDrives_.Count(); ++h)
         if (!LinkHostDrive(h)) return false;
-    if (!AddFreeNumbers()) return false;
+    FindHeldMirrorNumbers(scan);
+    if (!AddFreeNumbers(scan)) return false;
     return Keep(krxSuccess);
 }
 
@@ -318,9 +327,44 @@ bool CController::AddMissingMembers(DriveRescan& scan) {
     return true;
 }
 
-bool CController::AddFreeNumbers() {
+// The chain walk reaches a mirror's present components only; the controller
+// keeps the number of a lost one until the mirror drops it (opcode 0x9) and
+// refuses to build a new drive on it. The mirror's member-disk list still
+// names the lost component's disks, with the drive they belong to, so those
+// numbers are not offered as free. A list that cannot be read leaves the
+// numbers as the walk found them.
+void CController::FindHeldMirrorNumbers(DriveRescan& scan) {
+    for (CMirrorDrive& m : mirrorDrives_) {
+        if (m.GetInfo().missingCount == 0) continue;
+        std::uint8_t list[krxArrayMemberList::size(kMirrorListMaxDisks)] = {};
+        // First with room for one disk to learn the count, then for all of them.
+        std::uint16_t room = 1;
+        std::uint16_t read = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::memset(list, 0, sizeof list);
+            le::put16(list, rqdx::memberlist::kPosition, kMirrorListRequest);
+            le::put16(list, rqdx::memberlist::kRoom, room);
+            if (!m.ReadMemberDiskList(list)) {
+                read = 0;
+                break;
+            }
+            const std::uint16_t count = le::get16(list, krxArrayMemberList::kCount);
+            read = std::min(count, room);
+            if (count <= room) break;
+            room = std::min(count, kMirrorListMaxDisks);
+        }
+        for (std::uint16_t i = 0; i < read; ++i) {
+            const std::uint8_t number =
+                list[krxArrayMemberList::kEntries + i * krxArrayMemberList::kEntrySize + rqdx::memberlist::kLogical];
+            if (number < kDriveNumbers && rescan::FindNumber(logDrives_, number) < 0) scan.held[number] = true;
+        }
+    }
+}
+
+bool CController::AddFreeNumbers(const DriveRescan& scan) {
     for (int n = 0; n < kDriveNumbers; ++n) {
-        if (rescan::FindNumber(logDrives_, n) >= 0 || rescan::FindNumber(hostDrives_, n) >= 0) continue;
+        if (scan.held[n] || rescan::FindNumber(logDrives_, n) >= 0 || rescan::FindNumber(hostDrives_, n) >= 0)
+            continue;
         if (!rescan::Append(builders_, CLogDriveBuilder(Address(), n, this))) return Fail(vemorErrNoMemory);
     }
     return true;

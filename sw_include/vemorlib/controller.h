@@ -491,7 +491,8 @@ private:
                              const HostDriveCluster& cluster, bool onlyNew);
     bool AddControllerHostDrives(DriveRescan& scan);
     bool AddMissingMembers(DriveRescan& scan);
-    bool AddFreeNumbers();
+    void FindHeldMirrorNumbers(DriveRescan& scan);
+    bool AddFreeNumbers(const DriveRescan& scan);
 
     bool SeparateStatistics(std::uint16_t controller, const std::uint8_t* answer, int init);
     bool ChannelStatistics(std::uint16_t controller, int channel, int init);

@@ -1,8 +1,12 @@
 // Disks that fail, are pulled out and are put back, as the controller's
 // state shows them: component states, the first failed position, missing
-// members and hot fixes, the alarm, what the failed disk reports, and a
-// world that stays valid for the state file throughout.
+// members and hot fixes, the alarm, what the failed disk reports, the
+// number a lost mirror component holds, and a world that stays valid for the
+// state file throughout.
+#include <krxlib/krxdevices.h>
+#include <rqdx/le_bytes.h>
 #include <rqdx/records/array_record.h>
+#include <rqdx/records/drive_info.h>
 
 #include <algorithm>
 
@@ -186,6 +190,57 @@ TEST(DiskLosses, ADiskGoesInAtAFailedOrPulledMembersAddressOnly) {
         EXPECT_EQ(applyArrivals(ctl, 0, 1), 1);
         EXPECT_EQ(findDevice(ctl, {0, 1, 0})->owner, kNoDrive) << "the new disk belongs to no drive yet";
         EXPECT_EQ(checkWorld(w), "");
+    }
+}
+
+class LostMirrorComponent : public EmulatorTest {
+protected:
+    // Opcode 0x0E: a single-disk drive of the number on the disk at channel 0, target 4.
+    std::uint16_t create(const Device& d, std::uint32_t number) {
+        namespace cr = krxCreateLogDriveRecord;
+        std::uint8_t record[cr::kMembers + cr::kMemberSize] = {};
+        le::put32(record, cr::kDrive, number);
+        le::put32(record, cr::kCount, 1);
+        le::put32(record, cr::kType, std::uint32_t{rqdx::driveinfo::kKindDisk} << cr::kTypeShift);
+        const World now = world();
+        const Controller& c = now.controllers[0];
+        const Channel& ch = c.channels[0];
+        le::put32(record, cr::kMembers + cr::kMemberAddress,
+                  (ch.address & 0xFFFF0000u) | deviceValue(ch, *findDevice(c, {0, 4, 0})));
+        return command(d, 0, 0x0E, 0xFFFF, record, sizeof record).status;
+    }
+};
+
+// The mirror of 5 and 6 loses 6: the chain walk no longer reaches 6, but
+// the mirror's member-disk list names its disk as failed and the number
+// stays taken until the mirror drops its missing components (opcode 0x9).
+TEST_F(LostMirrorComponent, HoldsItsNumberUntilTheMirrorDropsIt) {
+    namespace ml = rqdx::memberlist;
+    for (const bool pulled : {true, false}) {
+        SCOPED_TRACE(pulled ? "pulled" : "failed");
+        World w = lossWorld();
+        ASSERT_EQ((pulled ? pullDisk : failDisk)(w, 0, {1, 1, 0}, 10), "");
+        setWorld(w);
+        Device d(state_);
+        std::uint8_t list[ml::kEntries + 2 * ml::kEntrySize] = {};
+        le::put16(list, ml::kPosition, 15);
+        le::put16(list, ml::kRoom, 2);
+        ASSERT_EQ(command(d, 0, 0x6F, 5, list, sizeof list).status, 1);
+        ASSERT_EQ(le::get16(list, ml::kCount), 2);
+        const std::uint8_t* lost = list + ml::kEntries + ml::kEntrySize;
+        EXPECT_EQ(lost[ml::kLogical], 6);
+        EXPECT_EQ(lost[ml::kChannel], 1);
+        EXPECT_EQ(lost[ml::kTarget], 1);
+        EXPECT_NE(lost[ml::kFailed], 0);
+        EXPECT_EQ(list[ml::kEntries + ml::kLogical], 5);
+        EXPECT_EQ(list[ml::kEntries + ml::kFailed], 0);
+
+        EXPECT_EQ(create(d, 6), 0xFFFC) << "the lost component's number is taken";
+        EXPECT_EQ(findDevice(world().controllers[0], {0, 4, 0})->owner, kNoDrive);
+        ASSERT_EQ(command(d, 0, 0x09, 5, nullptr, 0).status, 1);
+        EXPECT_EQ(findLogicalDrive(world().controllers[0], 6), nullptr);
+        EXPECT_EQ(create(d, 6), 1) << "dropped, the number is free";
+        EXPECT_EQ(findDevice(world().controllers[0], {0, 4, 0})->owner, 6);
     }
 }
 

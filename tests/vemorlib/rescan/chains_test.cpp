@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "model/changes.h"
 #include "presets/builders.h"
 #include "rescan_fixture.h"
 
@@ -97,6 +98,49 @@ TEST_F(Chains, MissingArrayMembersComeFromTheArrayList) {
     const std::vector<int> free = FreeNumbers();
     EXPECT_EQ(std::count(free.begin(), free.end(), 1), 0);
     EXPECT_EQ(std::count(free.begin(), free.end(), 3), 0);
+}
+
+// A mirror component the controller lost (its disk pulled or failed) is
+// not reached by the chain walk, but the controller keeps its number until
+// the mirror drops it: the mirror's member-disk list names it, and it is
+// not offered as free. The drop gives it back; a list that cannot be read
+// leaves the numbers as the walk found them.
+TEST_F(Chains, ALostMirrorComponentKeepsItsNumberUntilTheMirrorDropsIt) {
+    struct Case {
+        const char* what;
+        bool pulled;
+        bool unreadableList;
+        bool held;
+    };
+    const Case cases[] = {
+        {"pulled disk", true, false, true},
+        {"failed disk", false, false, true},
+        {"member-disk list refused", true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        rqdxemu::World w = MakeWorld();
+        for (std::uint16_t n = 0; n < 3; ++n) AddDiskDrive(w, n, 0, static_cast<std::uint8_t>(n));
+        addMirror(w.controllers[0], {0, 1, 2});
+        (k.pulled ? rqdxemu::pullDisk : rqdxemu::failDisk)(w, 0, {0, 1, 0}, 0);
+        if (k.unreadableList) w.faults.push_back(CommandFault(0x6F, 0xFFFE));
+        Install(w);
+        CController& c = Open();
+        ASSERT_TRUE(c.Rescan()) << std::hex << c.GetError();
+        ASSERT_EQ(c.GetMirrorDrives().Count(), 1);
+        EXPECT_EQ(c.GetMirrorDrives()[0].GetInfo().missingCount, 1u);
+        EXPECT_EQ(Log(1), -1);
+        std::vector<int> free = FreeNumbers();
+        EXPECT_EQ(std::count(free.begin(), free.end(), 1), k.held ? 0 : 1);
+        EXPECT_EQ(free.front(), k.held ? 3 : 1);
+        if (k.unreadableList) continue;
+        // The drop (opcode 0x9 on a mirror missing components) frees it.
+        ASSERT_TRUE(c.GetMirrorDrives()[0].Remove(true)) << std::hex << c.GetMirrorDrives()[0].GetError();
+        free = FreeNumbers();
+        EXPECT_EQ(free.front(), 1);
+        ASSERT_EQ(c.GetMirrorDrives().Count(), 1);
+        EXPECT_EQ(LogNumbers(c.GetMirrorDrives()[0].GetMembers()), (std::vector<int>{0, 2}));
+    }
 }
 
 TEST_F(Chains, HostDrivesComeSortedAndFreeNumbersAreTheRest) {

@@ -35,7 +35,7 @@ std::size_t RescannedLogicalDrives(const rqdxemu::Controller& wc) {
 }
 
 // What every successful rescan must give, whatever the drives.
-void ExpectConsistent(const CController& c) {
+void ExpectConsistent(const CController& c, const rqdxemu::Controller& wc) {
     const auto& logs = c.GetLogDrives();
     const auto& phys = c.GetPhysDrives();
     for (int l = 0; l < logs.Count(); ++l) {
@@ -68,12 +68,16 @@ void ExpectConsistent(const CController& c) {
         previous = h.GetNumber();
         used.insert(h.GetNumber());
     }
-    std::vector<int> expectedFree;
-    for (int n = 0; n < 255; ++n)
-        if (!used.count(n)) expectedFree.push_back(n);
+    // The free numbers are the controller's own: none is a logical or host
+    // drive here, and none is one the controller would refuse to build on
+    // (a lost mirror component's number it still holds).
     std::vector<int> free;
-    for (const CLogDriveBuilder& b : c.GetLogDriveBuilders()) free.push_back(b.GetNumber());
-    EXPECT_EQ(free, expectedFree);
+    for (const CLogDriveBuilder& b : c.GetLogDriveBuilders()) {
+        EXPECT_FALSE(used.count(b.GetNumber())) << b.GetNumber();
+        free.push_back(b.GetNumber());
+    }
+    const std::vector<std::uint16_t> controllerFree = rqdxemu::freeDriveNumbers(wc, 255);
+    EXPECT_EQ(free, std::vector<int>(controllerFree.begin(), controllerFree.end()));
     for (const CArrayDrive& a : c.GetArrayDrives())
         if (a.GetMembers().Count() > 0) {
             EXPECT_EQ(logs[a.GetMembers()[0]].GetNumber(), a.GetNumber());
@@ -108,7 +112,7 @@ TEST_P(Presets, EveryControllerRescansIntoConsistentLists) {
         EXPECT_EQ(static_cast<std::size_t>(c.GetArrayDrives().Count()), wc.arrayDrives.size());
         EXPECT_EQ(static_cast<std::size_t>(c.GetMirrorDrives().Count()), wc.mirrorDrives.size());
         EXPECT_EQ(static_cast<std::size_t>(c.GetHostDrives().Count()), wc.hostDrives.size());
-        ExpectConsistent(c);
+        ExpectConsistent(c, wc);
     }
 }
 
