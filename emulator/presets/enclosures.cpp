@@ -1,6 +1,6 @@
 // A controller of firmware 2.40 with SAF-TE support and one enclosure of
-// every kind: a SAF-TE enclosure with a door lock, failing parts and two
-// temperature sensors; an enclosure of the second intelligent class
+// every kind: a SAF-TE enclosure with a door lock, failing parts, eight fans
+// and two temperature sensors; an enclosure of the second intelligent class
 // without alarm and door lock; and two non-intelligent enclosures on the
 // fault bus, whose stored configurations place disks in their slots.
 #include "presets/builders.h"
@@ -24,8 +24,9 @@ World buildEnclosuresPreset() {
     bay.hasDoorLock = true;
     bay.powerSupplies = 2;
     bay.supplyStates = {0, 1};
-    bay.fans = 3;
-    bay.fanStates = {0, 7, 2};
+    // Eight fans, so that a fan past the first few and a state above 3 show.
+    bay.fans = 8;
+    bay.fanStates = {0, 7, 2, 0, 0, 0, 1, 9};
     bay.temperatureSensors = 2;
     bay.sensorTemperatures = {25, 27};
     bay.sensorStates = {0, 2};

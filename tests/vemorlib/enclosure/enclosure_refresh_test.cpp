@@ -25,8 +25,8 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"SAF-TE by kind", false, 1, 0, true, 1, 0, "TALLIS", "SAF-TE BAY 8", 8, 2, 3, 2, 1, 1},
-    {"SAF-TE through its processor", true, 0, 6, true, 1, 0, "TALLIS", "SAF-TE BAY 8", 8, 2, 3, 2, 1, 1},
+    {"SAF-TE by kind", false, 1, 0, true, 1, 0, "TALLIS", "SAF-TE BAY 8", 8, 2, 8, 2, 1, 1},
+    {"SAF-TE through its processor", true, 0, 6, true, 1, 0, "TALLIS", "SAF-TE BAY 8", 8, 2, 8, 2, 1, 1},
     {"second class by kind", false, 2, 0, true, 2, 0, "TALLIS", "JBOD SHELF 4", 4, 0, 1, 0, 0, 0},
     {"second class through its processor", true, 1, 5, true, 2, 0, "TALLIS", "JBOD SHELF 4", 4, 0, 1, 0, 0, 0},
     {"fault bus, first", false, 3, 0, true, 3, 0, "KESTREL", "SHELF 8", 3, 0, 0, 0, 0, 0},

@@ -18,10 +18,12 @@ TEST_F(EnclosureStatusPages, SafteEnclosureReportsEveryPart) {
     ASSERT_EQ(s.supplyCount, 2u);
     EXPECT_EQ(s.supplies[0], 0u);
     EXPECT_EQ(s.supplies[1], 1u);
-    ASSERT_EQ(s.fanCount, 3u);
+    ASSERT_EQ(s.fanCount, 8u);
     EXPECT_EQ(s.fans[0], 0u);
     EXPECT_EQ(s.fans[1], 3u) << "a fan state of 7 is reported as 3";
     EXPECT_EQ(s.fans[2], 2u);
+    EXPECT_EQ(s.fans[6], 1u);
+    EXPECT_EQ(s.fans[7], 3u) << "the last fan's 9 is reported as 3";
     EXPECT_EQ(s.temperature, 1u);
     ASSERT_EQ(s.sensorCount, 2u);
     EXPECT_EQ(s.sensors[0].celsius, 25u);
