@@ -280,6 +280,13 @@ leave_and_quit() {  # session
     expect_screen "$1" "console-exit=0" "yes to the quit question"
 }
 
+# The error display of a refused controller command shows; a key closes it.
+error_box() {  # session what
+    expect_screen "$1" "Error: Controller returned error code" "$2: the error display"
+    tm send-keys -t "$1" x
+    expect_gone "$1" "Controller returned error code" "$2: the error display closes"
+}
+
 # The test's exit status: 1 with the number of failed checks, else 0.
 terminal_done() {
     if ((failures)); then

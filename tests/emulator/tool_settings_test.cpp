@@ -1,4 +1,5 @@
-// The control program's `set` command and the settings lines of `show`.
+// The control program's `set` and `enclosure` commands and the settings
+// lines of `show`.
 #include "test_support.h"
 
 #include <rqdx/le_bytes.h>
@@ -73,6 +74,51 @@ TEST_F(ToolSettings, ShowPrintsTheSettingsTheConsoleChanges) {
     const ToolRun legacy = tool({"init", "--preset", "legacy"});
     ASSERT_EQ(legacy.exitCode, 0);
     EXPECT_NE(tool({"show"}).output.find("Non-Build mode off (not offered)"), std::string::npos);
+}
+
+TEST_F(ToolSettings, EnclosureChangesWhatAnIntelligentEnclosureReports) {
+    ASSERT_EQ(tool({"init", "--preset", "enclosures"}).exitCode, 0);
+    const ToolRun run =
+        tool({"enclosure", "0", "0", "6", "--fan", "7=1", "--supply", "1=17", "--alarm", "on", "--door", "locked"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const World w = worldFromFile();
+    const Enclosure* bay = nullptr;
+    for (const Enclosure& e : w.controllers[0].enclosures)
+        if (e.channel == 0 && e.target == 6) bay = &e;
+    ASSERT_NE(bay, nullptr);
+    ASSERT_EQ(bay->fanStates.size(), 8u);
+    EXPECT_EQ(bay->fanStates[7], 1);
+    EXPECT_EQ(bay->fanStates[6], 1) << "the other fans stay";
+    EXPECT_EQ(bay->supplyStates[1], 17);
+    EXPECT_TRUE(bay->alarm);
+    EXPECT_TRUE(bay->doorLocked);
+    EXPECT_NE(tool({"show"}).output.find("alarm on, door locked"), std::string::npos);
+}
+
+TEST_F(ToolSettings, AnEnclosureChangeThatCannotBeTakenChangesNothing) {
+    ASSERT_EQ(tool({"init", "--preset", "enclosures"}).exitCode, 0);
+    const std::string before = readFile(state_);
+    const std::vector<std::vector<std::string>> refused = {
+        {"enclosure", "0", "0", "6", "--fan", "8=1"},          // the enclosure has eight fans
+        {"enclosure", "0", "0", "6", "--supply", "2=0"},       // and two supplies
+        {"enclosure", "0", "1", "5", "--alarm", "on"},         // the shelf has no alarm
+        {"enclosure", "0", "1", "5", "--door", "locked"},      // nor a door lock
+        {"enclosure", "0", "2", "0", "--fan", "0=1"},          // a non-intelligent enclosure reports nothing
+        {"enclosure", "0", "0", "5", "--fan", "0=1"},          // no enclosure there
+        {"enclosure", "1", "0", "6", "--fan", "0=1"},          // no controller 1
+        {"enclosure", "0", "0", "6", "--fan", "1=256"},        // a state is a byte
+        {"enclosure", "0", "0", "6", "--fan", "x=1"},          // an index is a number
+        {"enclosure", "0", "0", "6", "--alarm", "loud"},
+        {"enclosure", "0", "0", "6", "--door", "open"},
+        {"enclosure", "0", "0", "6"},
+        {"enclosure", "0", "0", "6", "--fan", "0=1", "--supply", "5=0"},  // one part refused: none kept
+    };
+    for (const auto& args : refused) {
+        const ToolRun run = tool(args);
+        EXPECT_NE(run.exitCode, 0) << args.back() << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind("rqdxemu: ", 0), 0u) << run.output;
+    }
+    EXPECT_EQ(readFile(state_), before);
 }
 
 }  // namespace

@@ -294,11 +294,6 @@ save_yes() {  # session
     expect_screen "$1" "Do you want to save the changes ? (Y/N)" "the save question"
     tm send-keys -t "$1" y
 }
-error_box() {  # session what
-    expect_screen "$1" "Error: Controller returned error code" "$2: the error display"
-    tm send-keys -t "$1" x
-    expect_gone "$1" "Controller returned error code" "$2: the error display closes"
-}
 
 tasks_part() {
 # --- periodic tasks: every period, its days left from today's count ---------

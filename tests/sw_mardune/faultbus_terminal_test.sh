@@ -12,10 +12,13 @@
 # Part "enclosures": the non-intelligent enclosures: the list, renaming,
 # assigning a slot (both kept over a restart), one not configured yet.
 # Part "cluster": the cluster channels on a Fibre Channel and a SCSI
-# channel, the host drives' write-back caches, and the removal of the
-# enclosure configurations of both kinds.
+# channel, the host drives' write-back caches (also after a refused save),
+# and the removal of the enclosure configurations of both kinds.
+# Parts "refused_enclosures" and "refused_bus": each screen whose request
+# the controller refuses shows the error display, and the enclosure lines
+# of the emulator's state stay as they were.
 set -u
-usage="usage: faultbus_terminal_test.sh <mardune> <rqdxemu> safte|faultbus|enclosures|cluster"
+usage="usage: faultbus_terminal_test.sh <mardune> <rqdxemu> safte|faultbus|enclosures|cluster|refused_enclosures|refused_bus"
 console=$(realpath "${1:?$usage}")
 emulator=$(realpath "${2:?$usage}")
 part=${3:?$usage}
@@ -44,7 +47,19 @@ answer() {  # session question key what
     tm send-keys -t "$1" "$3"
     expect_gone "$1" "$2" "$4: the question closes"
 }
-enclosure_line() { emu "$1" show | grep -F -A30 "SAF-TE BAY 8, SAF-TE" | grep -F "$2" | head -1; }
+# The lines of the emulator's state that the enclosure, fault-bus and
+# cluster screens change.
+held() {  # state
+    emu "$1" show | grep -E '^      slot |door |configuration: |entry: |fault bus |LED test|write-back cache'
+}
+# The next request of the opcode is refused (with --once) or every one is.
+refuse() {  # state opcode [--once]
+    emu "$1" fault add --ioctl 0x4A00 --opcode "$2" --status 6 "${@:3}" >/dev/null || fail "fault add $2" keep
+}
+# The held lines are still the ones given.
+expect_held() {  # state before what
+    [[ $(held "$1") == "$2" ]] || { fail "$3: the enclosure lines changed" keep; diff <(echo "$2") <(held "$1"); }
+}
 
 safte_part() {
 # --- the status page ---------------------------------------------------------
@@ -55,7 +70,8 @@ expect_screen st "Enclosure Status" "the status page"
 for text in "Audible Alarm Status ......... (Off)" "Door Lock Status ............. (Unlocked)" \
     "Power supply  0 status ....... (Operational and on)" "Power supply  1 status ....... (Operational and off)" \
     "Fan  0 status ................ (Operational)" "Fan  1 status ................ (Present)" \
-    "Fan  2 status ................ (Not present)" "Enclosure temperature ........ (Out of range)" \
+    "Fan  2 status ................ (Not present)" "Fan  6 status ................ (Malfunctioning)" \
+    "Fan  7 status ................ (Present)" "Enclosure temperature ........ (Out of range)" \
     "Temperature sensor  0 ........ (25 °C / 77 °F  OK)" "Temperature sensor  1 ........ (27 °C / 81 °F" \
     "F10: Refresh Info"; do
     expect_screen st "$text" "status line"
@@ -79,12 +95,13 @@ tm send-keys -t st Enter
 answer st "Do you want to change the status ? (Y/N)" y "the unlock question"
 expect_screen st "Door Lock Status ............. (Unlocked)" "the door is unlocked again"
 # F10 reads what the enclosure reports now, on the same line.
-emu "$state" enclosure 0 0 6 --fan 2=1 --supply 0=32 --alarm off >/dev/null || fail "rqdxemu enclosure" st
+emu "$state" enclosure 0 0 6 --fan 2=1 --supply 0=32 --alarm off --door locked >/dev/null || fail "rqdxemu enclosure" st
 expect_screen st "Fan  2 status ................ (Not present)" "no change before F10"
 tm send-keys -t st F10
 expect_screen st "Fan  2 status ................ (Malfunctioning)" "F10 reads the fan's new state"
 expect_screen st "Power supply  0 status ....... (Not present)" "F10 reads the supply's new state"
 expect_screen st "Audible Alarm Status ......... (Off)" "F10 reads the alarm switched off"
+expect_screen st "Door Lock Status ............. (Locked)" "F10 reads the door locked"
 tm send-keys -t st Escape
 expect_gone st "Enclosure Status" "Escape leaves the status page"
 leave_and_quit st
@@ -163,10 +180,17 @@ tm send-keys -t fb Down Down Down Enter
 expect_screen fb "Enabled " "the value menu of channel C"
 tm send-keys -t fb Down Enter
 expect_screen fb "Fault Bus Chn. SCSI-C .......... (Enabled)" "channel C shows Enabled"
+# Up from channel C passes over B and A to SHELF Error, whose value menu opens.
+tm send-keys -t fb Up Enter
+expect_screen fb "│Off│" "Up from channel C: the value menu of SHELF Error"
+tm send-keys -t fb Down Enter
+expect_screen fb "SHELF Error -> Audible Alarm ... (On)" "SHELF Error switched on"
+expect_screen fb "Fault Bus Chn. SCSI-A .......... (Not installed)" "channel A is still not installed"
+expect_screen fb "Fault Bus Chn. SCSI-B .......... (Not installed)" "channel B is still not installed"
 tm send-keys -t fb Escape
 answer fb "Do you want to save the changes ? (Y/N)" y "the save question"
-expect_state "$state" "fault bus block 2 (running): auto hot plug 0, SHELF monitoring 0, SHELF alarm 0, enable 0 0 1" \
-    "channel C's fault bus is switched on"
+expect_state "$state" "fault bus block 2 (running): auto hot plug 0, SHELF monitoring 0, SHELF alarm 1, enable 0 0 1" \
+    "channel C's fault bus and the SHELF alarm are switched on, A and B untouched"
 # --- channel states ------------------------------------------------------------
 tm send-keys -t fb v
 expect_screen fb "Fault Bus States" "the channel states"
@@ -184,7 +208,11 @@ tm send-keys -t fb p
 expect_screen fb "Choose Test" "the LED tests"
 tm send-keys -t fb Down Enter
 expect_state "$state" "LED test: channel 2 code 4095" "LEDs on lights every slot of channel C"
-tm send-keys -t fb Up Enter
+tm send-keys -t fb Down Enter
+expect_state "$state" "LED test: channel 2 code 273" "slow blinking"
+tm send-keys -t fb Down Enter
+expect_state "$state" "LED test: channel 2 code 1365" "quick blinking"
+tm send-keys -t fb Up Up Up Enter
 expect_state "$state" "LED test: off" "the standard test ends it"
 leave_and_quit fb
 
@@ -199,6 +227,24 @@ expect_screen fs "SCSI-C   Not available 23456 Not OK  0    -2   -2   1" \
 tm send-keys -t fs Escape
 tm send-keys -t fs c
 expect_screen fs "Fault Bus Chn. SCSI-C .......... (Not available)" "the blocks differ"
+# SHELF monitoring and channel C switched on in both blocks: the states show
+# the running bus with its counter past 99999 and the SHELF fault.
+tm send-keys -t fs Down Enter
+expect_screen fs "│Off│" "the value menu of SHELF monitoring"
+tm send-keys -t fs Down Enter
+expect_screen fs "SHELF Monitoring ............... (On)" "SHELF monitoring switched on"
+tm send-keys -t fs Down Down Enter
+expect_screen fs "Enabled " "the value menu of channel C"
+tm send-keys -t fs Down Enter
+expect_screen fs "Fault Bus Chn. SCSI-C .......... (Enabled)" "channel C shows Enabled"
+tm send-keys -t fs Escape
+answer fs "Do you want to save the changes ? (Y/N)" y "the save question"
+expect_state "$busy" "fault bus block 1 (stored): auto hot plug 0, SHELF monitoring 1, SHELF alarm 0, enable 0 0 1" \
+    "both blocks switch channel C on"
+tm send-keys -t fs v
+expect_screen fs "SCSI-C   Enabled       23456 Not OK  0    -2   -2   1" \
+    "the enabled bus: the counter modulo 100000, the SHELF fault and the codes"
+expect_state "$busy" "fault bus channel 2: swap counter 123456, SHELF fault" "the controller's counter is past 99999"
 leave_and_quit fs
 }
 
@@ -266,6 +312,29 @@ expect_state "$state" "host drive 0 write-back cache off" "the cluster drive's w
 expect_state "$state" "host drive 1 write-back cache on" "the plain drive's write-back cache goes on"
 leave_and_quit cl
 
+# --- a cluster setting the controller refuses: written, or stored ------------------
+# Neither the mask nor a host drive's write-back cache changes; a refused
+# store leaves the stored block as it was (the running block took the write).
+for opcode in 0x2B 0x2C; do
+    s=$(preset clusterfc) cr=cr$opcode
+    open_configure_entry "$cr" "$s" l "Cluster Channels"
+    refuse "$s" "$opcode"
+    before=$(held "$s" | grep -v "block 2 (running)")
+    tm send-keys -t "$cr" Enter
+    expect_screen "$cr" "Enabled " "the loop's value menu ($opcode)"
+    tm send-keys -t "$cr" Down Enter
+    expect_screen "$cr" "Clustering Chn. FCAL-A .......... (Enabled)" "the loop shows Enabled ($opcode)"
+    tm send-keys -t "$cr" Escape
+    answer "$cr" "Do you want to save the changes ? (Y/N)" y "the save question ($opcode)"
+    error_box "$cr" "the cluster channels refused ($opcode)"
+    expect_absent "$cr" "The changes will take effect after reboot" "no reboot notice after a refusal ($opcode)"
+    [[ $(held "$s" | grep -v "block 2 (running)") == "$before" ]] ||
+        fail "the refused cluster setting ($opcode) changed the mask or a write-back cache: $(held "$s")" "$cr"
+    expect_state "$s" "host drive 0 write-back cache on" "the cluster drive's cache stays ($opcode)"
+    expect_state "$s" "host drive 1 write-back cache off" "the plain drive's cache stays ($opcode)"
+    leave_and_quit "$cr"
+done
+
 # --- removal of the enclosure configurations ---------------------------------------
 enc=$(preset enclosures)
 open_configure_entry rm "$enc" r "Remove Configuration"
@@ -284,11 +353,146 @@ expect_state "$enc" "configuration: vendor \"\" name \"\", 0 entries" "the fault
 leave_and_quit rm
 }
 
+refused_enclosures_part() {
+# --- the SAF-TE status page: the alarm switch refused ---------------------------------
+s=$(preset enclosures)
+before=$(held "$s")
+open_device rs "$s" 4
+tm send-keys -t rs e
+expect_screen rs "Audible Alarm Status ......... (Off)" "the status page"
+refuse "$s" 0x20002 --once
+tm send-keys -t rs Enter
+expect_screen rs "On " "the alarm's value menu"
+tm send-keys -t rs Down Enter
+answer rs "Do you want to change the status ? (Y/N)" y "the alarm question"
+error_box rs "the alarm switch refused"
+expect_screen rs "Audible Alarm Status ......... (Off)" "the page read again shows the alarm off"
+expect_held "$s" "$before" "the refused alarm switch"
+# The status read refused: the error display, and the page closes.
+refuse "$s" 0x20002 --once
+tm send-keys -t rs F10
+error_box rs "the status read refused"
+expect_gone rs "Enclosure Status" "a refused read leaves the page"
+leave_and_quit rs
+
+# --- the SAF-TE slot screen: the assignment refused --------------------------------------
+open_device rl "$s" 4
+tm send-keys -t rl n
+expect_screen rl "ENTER: Add/Remove Disk" "the slot screen"
+refuse "$s" 0x20010
+goto_line rl 3
+tm send-keys -t rl Enter
+expect_screen rl "Select Disk" "the disk choice"
+tm send-keys -t rl Enter
+expect_screen rl "   3   SCSI-A 3" "slot 3 takes the disk on the screen"
+tm send-keys -t rl Escape
+answer rl "Do you want to save the current configuration ? (Y/N)" y "the save question"
+error_box rl "the slot assignment refused"
+expect_held "$s" "$before" "the refused slot assignment"
+leave_and_quit rl
+emu "$s" fault clear >/dev/null
+
+# --- non-intelligent enclosures: the list, a name and the slots refused ------------------
+for opcode in 0x20022 0x20021; do
+    nl=nl$opcode
+    start "$nl" 80 25 "$s" "$console"
+    open_advanced "$nl" 0 c "Controller Settings" || fail "the Configure Controller menu" "$nl"
+    refuse "$s" "$opcode" --once
+    tm send-keys -t "$nl" n
+    error_box "$nl" "the enclosure list's read ($opcode) refused"
+    expect_absent "$nl" "Select Enclosure" "no list after a refused read ($opcode)"
+    leave_and_quit "$nl"
+done
+open_configure_entry nn "$s" n "Select Enclosure"
+refuse "$s" 0x20020
+tm send-keys -t nn Down F4
+expect_screen nn "Enclosure Vendor:" "the vendor field"
+tm send-keys -t nn "X" Enter
+expect_screen nn "Enclosure Name:" "the name field"
+tm send-keys -t nn "Y" Enter
+error_box nn "the new names refused"
+expect_screen nn " 1   KESTREL       SHELF 4       Configured" "the list keeps the old names"
+expect_held "$s" "$before" "the refused names"
+# The slot screen's save: the old configuration sent back first is refused.
+emu "$s" fault clear >/dev/null
+refuse "$s" 0x20024
+tm send-keys -t nn Enter
+expect_screen nn "Enclosure Slot Configuration" "the slots"
+tm send-keys -t nn Down Enter
+expect_screen nn "Select Disk" "the disk choice"
+tm send-keys -t nn Enter
+expect_screen nn "   1   SCSI-A 3" "slot 1 holds the disk on the screen"
+tm send-keys -t nn Escape
+answer nn "Do you want to save the current configuration ? (Y/N)" y "the save question"
+error_box nn "the slot configuration refused"
+expect_held "$s" "$before" "the refused slot configuration"
+leave_and_quit nn
+emu "$s" fault clear >/dev/null
+
+# --- the removal of the enclosure configurations refused ---------------------------------
+for k in "1:0" "2:1"; do
+    rr=rr${k%%:*}
+    open_configure_entry "$rr" "$s" r "Remove Configuration"
+    refuse "$s" 0x20025
+    for ((i = 0; i < ${k#*:}; ++i)); do tm send-keys -t "$rr" Down; done
+    tm send-keys -t "$rr" Enter
+    answer "$rr" "will be removed. Do you want to continue? (Y/N)" y "the removal question (selector ${k%%:*})"
+    error_box "$rr" "the removal refused (selector ${k%%:*})"
+    expect_held "$s" "$before" "the refused removal (selector ${k%%:*})"
+    leave_and_quit "$rr"
+    emu "$s" fault clear >/dev/null
+done
+}
+
+refused_bus_part() {
+# --- the fault bus: channel states, LED test and settings refused -------------------------
+s=$(preset faultbus)
+before=$(held "$s")
+open_configure_entry rb "$s" i "This feature can only be used with a"
+tm send-keys -t rb Enter
+expect_screen rb "Intelligent Fault Bus" "the fault-bus menu"
+refuse "$s" 0x50 --once
+tm send-keys -t rb v
+error_box rb "the channel states refused"
+expect_gone rb "Fault Bus States" "no states after a refused read"
+expect_screen rb "Perform LED Tests" "back in the fault-bus menu"
+refuse "$s" 0x51
+tm send-keys -t rb p
+expect_screen rb "Choose Test" "the LED tests"
+tm send-keys -t rb Down Enter
+error_box rb "the LED test refused"
+expect_held "$s" "$before" "the refused LED test"
+tm send-keys -t rb Escape
+expect_gone rb "Choose Test" "the LED tests close"
+for opcode in 0x2B 0x2C; do
+    emu "$s" fault clear >/dev/null
+    refuse "$s" "$opcode"
+    tm send-keys -t rb c
+    expect_screen rb "Fault Bus Settings" "the settings ($opcode)"
+    tm send-keys -t rb Enter
+    expect_screen rb "Enabled " "the value menu of Auto Hot Plug ($opcode)"
+    tm send-keys -t rb Down Enter
+    expect_screen rb "Auto Hot Plug .................. (Enabled)" "Auto Hot Plug switched on ($opcode)"
+    tm send-keys -t rb Escape
+    answer rb "Do you want to save the changes ? (Y/N)" y "the save question ($opcode)"
+    error_box rb "the settings refused ($opcode)"
+    if [[ $opcode == 0x2B ]]; then
+        expect_held "$s" "$before" "the refused settings write"
+    else  # the running block took the write; the stored one stays
+        [[ $(held "$s" | grep -v "block 2 (running)") == "$(grep -v "block 2 (running)" <<<"$before")" ]] ||
+            fail "the refused store changed the enclosure lines: $(held "$s")" rb
+    fi
+done
+leave_and_quit rb
+}
+
 case $part in
     safte) safte_part ;;
     faultbus) faultbus_part ;;
     enclosures) enclosures_part ;;
     cluster) cluster_part ;;
+    refused_enclosures) refused_enclosures_part ;;
+    refused_bus) refused_bus_part ;;
     *) echo "$usage"; exit 2 ;;
 esac
 terminal_done
