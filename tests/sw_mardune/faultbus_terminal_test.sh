@@ -47,6 +47,26 @@ answer() {  # session question key what
     tm send-keys -t "$1" "$3"
     expect_gone "$1" "$2" "$4: the question closes"
 }
+# The keys move to an entry; Enter opens its value menu, which shows the
+# text, and its second value is taken, after which the line shows.
+take_second_value() {  # session keys menu-text line what
+    [[ -n $2 ]] && tm send-keys -t "$1" $2
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "$3" "$5: the value menu"
+    tm send-keys -t "$1" Down Enter
+    expect_screen "$1" "$4" "$5"
+}
+# Line k of the slot screen takes the first disk offered, and the
+# configuration is saved.
+assign_slot() {  # session k shown what
+    goto_line "$1" "$2"
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "Select Disk" "$4: the disk choice"
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "$3" "$4: the slot holds the disk on the screen"
+    tm send-keys -t "$1" Escape
+    answer "$1" "Do you want to save the current configuration ? (Y/N)" y "$4: the save question"
+}
 # The lines of the emulator's state that the enclosure, fault-bus and
 # cluster screens change.
 held() {  # state
@@ -181,10 +201,7 @@ expect_screen fb "Enabled " "the value menu of channel C"
 tm send-keys -t fb Down Enter
 expect_screen fb "Fault Bus Chn. SCSI-C .......... (Enabled)" "channel C shows Enabled"
 # Up from channel C passes over B and A to SHELF Error, whose value menu opens.
-tm send-keys -t fb Up Enter
-expect_screen fb "│Off│" "Up from channel C: the value menu of SHELF Error"
-tm send-keys -t fb Down Enter
-expect_screen fb "SHELF Error -> Audible Alarm ... (On)" "SHELF Error switched on"
+take_second_value fb Up "│Off│" "SHELF Error -> Audible Alarm ... (On)" "Up from channel C: SHELF Error switched on"
 expect_screen fb "Fault Bus Chn. SCSI-A .......... (Not installed)" "channel A is still not installed"
 expect_screen fb "Fault Bus Chn. SCSI-B .......... (Not installed)" "channel B is still not installed"
 tm send-keys -t fb Escape
@@ -229,14 +246,8 @@ tm send-keys -t fs c
 expect_screen fs "Fault Bus Chn. SCSI-C .......... (Not available)" "the blocks differ"
 # SHELF monitoring and channel C switched on in both blocks: the states show
 # the running bus with its counter past 99999 and the SHELF fault.
-tm send-keys -t fs Down Enter
-expect_screen fs "│Off│" "the value menu of SHELF monitoring"
-tm send-keys -t fs Down Enter
-expect_screen fs "SHELF Monitoring ............... (On)" "SHELF monitoring switched on"
-tm send-keys -t fs Down Down Enter
-expect_screen fs "Enabled " "the value menu of channel C"
-tm send-keys -t fs Down Enter
-expect_screen fs "Fault Bus Chn. SCSI-C .......... (Enabled)" "channel C shows Enabled"
+take_second_value fs Down "│Off│" "SHELF Monitoring ............... (On)" "SHELF monitoring switched on"
+take_second_value fs "Down Down" "Enabled " "Fault Bus Chn. SCSI-C .......... (Enabled)" "channel C switched on"
 tm send-keys -t fs Escape
 answer fs "Do you want to save the changes ? (Y/N)" y "the save question"
 expect_state "$busy" "fault bus block 1 (stored): auto hot plug 0, SHELF monitoring 1, SHELF alarm 0, enable 0 0 1" \
@@ -320,10 +331,7 @@ for opcode in 0x2B 0x2C; do
     open_configure_entry "$cr" "$s" l "Cluster Channels"
     refuse "$s" "$opcode"
     before=$(held "$s" | grep -v "block 2 (running)")
-    tm send-keys -t "$cr" Enter
-    expect_screen "$cr" "Enabled " "the loop's value menu ($opcode)"
-    tm send-keys -t "$cr" Down Enter
-    expect_screen "$cr" "Clustering Chn. FCAL-A .......... (Enabled)" "the loop shows Enabled ($opcode)"
+    take_second_value "$cr" "" "Enabled " "Clustering Chn. FCAL-A .......... (Enabled)" "the loop switched on ($opcode)"
     tm send-keys -t "$cr" Escape
     answer "$cr" "Do you want to save the changes ? (Y/N)" y "the save question ($opcode)"
     error_box "$cr" "the cluster channels refused ($opcode)"
@@ -380,13 +388,7 @@ open_device rl "$s" 4
 tm send-keys -t rl n
 expect_screen rl "ENTER: Add/Remove Disk" "the slot screen"
 refuse "$s" 0x20010
-goto_line rl 3
-tm send-keys -t rl Enter
-expect_screen rl "Select Disk" "the disk choice"
-tm send-keys -t rl Enter
-expect_screen rl "   3   SCSI-A 3" "slot 3 takes the disk on the screen"
-tm send-keys -t rl Escape
-answer rl "Do you want to save the current configuration ? (Y/N)" y "the save question"
+assign_slot rl 3 "   3   SCSI-A 3" "slot 3"
 error_box rl "the slot assignment refused"
 expect_held "$s" "$before" "the refused slot assignment"
 leave_and_quit rl
@@ -418,12 +420,7 @@ emu "$s" fault clear >/dev/null
 refuse "$s" 0x20024
 tm send-keys -t nn Enter
 expect_screen nn "Enclosure Slot Configuration" "the slots"
-tm send-keys -t nn Down Enter
-expect_screen nn "Select Disk" "the disk choice"
-tm send-keys -t nn Enter
-expect_screen nn "   1   SCSI-A 3" "slot 1 holds the disk on the screen"
-tm send-keys -t nn Escape
-answer nn "Do you want to save the current configuration ? (Y/N)" y "the save question"
+assign_slot nn 1 "   1   SCSI-A 3" "slot 1"
 error_box nn "the slot configuration refused"
 expect_held "$s" "$before" "the refused slot configuration"
 leave_and_quit nn
@@ -469,10 +466,7 @@ for opcode in 0x2B 0x2C; do
     refuse "$s" "$opcode"
     tm send-keys -t rb c
     expect_screen rb "Fault Bus Settings" "the settings ($opcode)"
-    tm send-keys -t rb Enter
-    expect_screen rb "Enabled " "the value menu of Auto Hot Plug ($opcode)"
-    tm send-keys -t rb Down Enter
-    expect_screen rb "Auto Hot Plug .................. (Enabled)" "Auto Hot Plug switched on ($opcode)"
+    take_second_value rb "" "Enabled " "Auto Hot Plug .................. (Enabled)" "Auto Hot Plug switched on ($opcode)"
     tm send-keys -t rb Escape
     answer rb "Do you want to save the changes ? (Y/N)" y "the save question ($opcode)"
     error_box rb "the settings refused ($opcode)"

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool/show_enclosures.h"
@@ -99,22 +100,20 @@ private:
     }
 };
 
-Call Safte(EnclosureFaults& t, std::function<bool(CEnclosure&)> act) {
-    std::shared_ptr<CEnclosure> e = t.Refreshed(CEnclosure::kKindSafte, 0);
+// An enclosure of the kind, refreshed; the call acts on it.
+Call OnEnclosure(EnclosureFaults& t, std::uint16_t kind, std::uint16_t id, std::function<bool(CEnclosure&)> act) {
+    std::shared_ptr<CEnclosure> e = t.Refreshed(kind, id);
     return [e, act](std::uint32_t& error) {
         const bool ok = act(*e);
         error = e->GetError();
         return ok;
     };
 }
-
+Call Safte(EnclosureFaults& t, std::function<bool(CEnclosure&)> act) {
+    return OnEnclosure(t, CEnclosure::kKindSafte, 0, std::move(act));
+}
 Call NonIntelligent(EnclosureFaults& t, std::function<bool(CEnclosure&)> act) {
-    std::shared_ptr<CEnclosure> e = t.Refreshed(CEnclosure::kKindFaultBus, 1);
-    return [e, act](std::uint32_t& error) {
-        const bool ok = act(*e);
-        error = e->GetError();
-        return ok;
-    };
+    return OnEnclosure(t, CEnclosure::kKindFaultBus, 1, std::move(act));
 }
 
 Call OnController(EnclosureFaults& t, std::function<bool(CController&)> act) {
