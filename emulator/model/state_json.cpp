@@ -131,7 +131,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RaidLevels, chaining, raid0, rai
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Board, ramType, ramCheck, ramSpeed, memoryBus64, primaryPci64,
                                                 secondaryPci64, primaryPciSpeed, secondaryPciSpeed, acpi, processorId,
                                                 processorStepping)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Capabilities, safte, cluster, vendor, reservedArea, nonBuildMode)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Capabilities, safte, cluster, vendor, reservedArea, nonBuildMode,
+                                                standalone)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Branding, vendor, title, product, recordLength)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CacheTuning, eventHit, readAhead, addFlushProcs, useXorEngine, numSets,
                                                 blockSize, parityFraction, maxReadAheadProcs, minReadAheadDepth,

@@ -511,6 +511,7 @@ struct Board {
 struct Capabilities {
     bool safte = false;              // SAF-TE enclosures supported
     bool cluster = false;            // the cluster features
+    bool standalone = false;         // with the cluster features but in no cluster: the cluster information says so
     std::string vendor;              // the controller record's vendor text, at most 64 characters
     std::uint32_t reservedArea = 0;  // bytes kept at the start of every drive
     bool nonBuildMode = false;       // Non-Build mode offered

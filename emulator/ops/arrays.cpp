@@ -11,6 +11,7 @@
 #include "longops/array_runs.h"
 #include "model/longops.h"
 #include "ops/arrays_common.h"
+#include "ops/drive_common.h"
 #include "ops/ops.h"
 #include "records/array_record.h"
 
@@ -85,6 +86,7 @@ void createArray(CommandContext& ctx) {
     std::erase_if(c.hostDrives, [&](const HostDrive& h) {
         return std::count(a.members.begin(), a.members.end(), h.drive) != 0;
     });
+    hostNewDriveOnOldFirmware(c, a.number, a.capacity);
     c.arrayDrives.push_back(a);
     ctx.markDirty();
     // RAID-0 has no parity to build; the others build it at once.

@@ -49,6 +49,17 @@ void dropHostDrives(Controller& c, std::uint16_t drive) {
     hs.erase(std::remove_if(hs.begin(), hs.end(), [drive](const HostDrive& h) { return h.drive == drive; }), hs.end());
 }
 
+void hostNewDriveOnOldFirmware(Controller& c, std::uint16_t drive, std::uint64_t capacity) {
+    constexpr std::uint8_t kLastMinorWithoutHostRequests = 18;
+    if (firmwareMinor(c) > kLastMinorWithoutHostRequests) return;
+    dropHostDrives(c, drive);
+    HostDrive h;
+    h.number = drive;
+    h.drive = drive;
+    h.capacity = capacity;
+    c.hostDrives.push_back(h);
+}
+
 void renumberLogicalDrive(Controller& c, LogicalDrive& ld, std::uint16_t number) {
     for (const DeviceRef& ref : ld.members)
         if (PhysicalDevice* d = findDevice(c, ref); d && d->owner == ld.number) d->owner = number;

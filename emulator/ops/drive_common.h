@@ -20,6 +20,9 @@ bool isFreeNumber(const Controller& c, std::uint32_t number);
 bool isUnusedDrive(const Controller& c, const LogicalDrive& ld);
 // Drops the host drives that sit on the drive.
 void dropHostDrives(Controller& c, std::uint16_t drive);
+// Firmware up to x.18 has no request that makes a host drive: a drive it
+// makes at the top is at once the host drive of the same number, whole.
+void hostNewDriveOnOldFirmware(Controller& c, std::uint16_t drive, std::uint64_t capacity);
 // Gives the drive a new number; its disks follow.
 void renumberLogicalDrive(Controller& c, LogicalDrive& ld, std::uint16_t number);
 // A name of at most 8 characters from an 8-byte field.

@@ -46,7 +46,8 @@ void getClusterInfo(CommandContext& ctx) {
     std::uint8_t record[cl::kSize] = {};
     const std::uint32_t object = ctx.command().object;
     if (object == cl::kWholeController) {
-        const bool capable = c.capabilities.cluster && firmwareMinor(c) >= kClusterMinor;
+        const bool capable =
+            c.capabilities.cluster && !c.capabilities.standalone && firmwareMinor(c) >= kClusterMinor;
         le::put8(record, cl::kFlags, capable ? cl::kClusterCapable : 0);
     } else {
         const HostDrive* h = nullptr;

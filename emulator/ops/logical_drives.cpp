@@ -77,6 +77,7 @@ void createDrive(CommandContext& ctx) {
     if (!createMembers(c, data, count, ld.members)) return ctx.setStatus(kStatusInvalidRequest);
     ld.capacity = fullCapacity(c, ld.kind, ld.members);
     for (const DeviceRef& ref : ld.members) findDevice(c, ref)->owner = ld.number;
+    hostNewDriveOnOldFirmware(c, ld.number, ld.capacity);
     c.logicalDrives.push_back(std::move(ld));
     ctx.markDirty();
 }

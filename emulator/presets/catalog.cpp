@@ -86,6 +86,19 @@ constexpr PresetInfo kPresets[] = {
      "one controller of firmware 2.36 for new host drives: three free disks under a SAF-TE enclosure whose slots "
      "are all unassigned, and a single-disk host drive",
      buildHostCreationPreset},
+    {"nonbuild", "the hostcreate world in Non-Build mode: new parity arrays get no redundancy information",
+     buildNonBuildPreset},
+    {"lastnumber", "the hostcreate world whose single-disk host drive has the last number, 99",
+     buildLastNumberPreset},
+    {"autohotplug",
+     "one controller of firmware 2.36 with a fault bus and no SAF-TE enclosure: five free disks, the last the "
+     "smallest, and an enclosure on the fault bus not configured yet",
+     buildAutoHotPlugPreset},
+    {"legacyfree", "the firmware 1.18 controller with three free disks", buildLegacyFreePreset},
+    {"standalone",
+     "one controller of firmware 2.40 with the cluster features in no cluster: its cluster information reports "
+     "none; a cluster channel with three free disks and one that is not with a free disk",
+     buildStandalonePreset},
 };
 }  // namespace
 

@@ -4,6 +4,10 @@
 // whose configuration another node holds, so this node may not change it;
 // a single disk carries a private local drive of this node; another one a
 // plain host drive. Two disks are free. Both channels are cluster channels.
+//
+// standalone: a board of firmware 2.40 with the cluster features that runs
+// in no cluster, so its cluster information reports none; channel A is a
+// cluster channel with three free disks, channel B is none and has one.
 #include "presets/builders.h"
 #include "presets/presets.h"
 
@@ -43,6 +47,23 @@ World buildClusterPreset() {
     hostDriveOf(c, kPrivate).privateLocal = true;
     World w = worldOf({c});
     setClusterChannels(w.controllers[0], 0b11);
+    return w;
+}
+
+World buildStandalonePreset() {
+    Controller c = makeController("RX-8540CL", 0x00E20C41, {2, 40, 7, 0x1B3}, 512);
+    setPciSlot(c, {5, 3, 0, 0x8540, 10});
+    brandAsMaker(c);
+    c.capabilities.cluster = true;
+    c.capabilities.standalone = true;
+    addChannel(c, kChannelScsi, 12);
+    addChannel(c, kChannelScsi, 12);
+    addDisks(c, 0, kMeridian146, {0, 1, 2});
+    addDisks(c, 1, kTallis73, {0, 1});
+    addDiskDrive(c, 0, {1, 0, 0});
+    addHostDrive(c, 0);
+    World w = worldOf({c});
+    setClusterChannels(w.controllers[0], 0b01);
     return w;
 }
 

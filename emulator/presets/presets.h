@@ -47,5 +47,10 @@ World buildBusyPreset();
 World buildDevicesPreset();
 World buildMaintenancePreset();
 World buildHostCreationPreset();
+World buildNonBuildPreset();
+World buildLastNumberPreset();
+World buildAutoHotPlugPreset();
+World buildLegacyFreePreset();
+World buildStandalonePreset();
 
 }  // namespace rqdxemu
