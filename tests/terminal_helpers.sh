@@ -190,6 +190,26 @@ expect_no_state() {  # state text what
     return 0
 }
 
+# The emulator's trace (switched on with "trace on") holds a request of the
+# opcode (as the trace writes it, e.g. 0x00000072) since it was cleared, or
+# holds none. A request is waited for (the console may still be at work);
+# its absence is read once, after the screen has shown what follows.
+expect_sent() {  # state opcode what
+    local deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        emu "$1" trace show | grep -q "opcode=$2 " && return 0
+        sleep 0.05
+    done
+    echo "FAIL: $3: $2 was not sent"
+    failures=$((failures + 1))
+}
+expect_not_sent() {  # state opcode what
+    if emu "$1" trace show | grep -q "opcode=$2 "; then
+        echo "FAIL: $3: $2 was sent"
+        failures=$((failures + 1))
+    fi
+}
+
 # Starts the console (or a program named as it) in a new session; start_env
 # first sets the environment given as "NAME=value ..." (e.g. "TERM=vt100").
 start() {  # session columns lines state program [arguments ...]

@@ -483,6 +483,9 @@ int SelectHdrDisks(CController* controller) {
             MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
             return 1;
         }
+        // Shown before the type menu beside it, so that what the list keeps
+        // of the screen under it holds no piece of that menu.
+        list.Show();
         CTagMenu types(&MenuHDriveType, 1);
         const std::uint32_t allowed = HdrAllowedTypes(c, k);
         EnableTypes(types, allowed);

@@ -104,14 +104,6 @@ expect_drive() {  # state "kind number" text what
     failures=$((failures + 1))
 }
 
-# The trace holds no request of the opcode since it was cleared.
-expect_not_sent() {  # state opcode what
-    if emu "$1" trace show | grep -q "opcode=$2 "; then
-        echo "FAIL: $3: $2 was sent"
-        failures=$((failures + 1))
-    fi
-}
-
 # --- Types, declines, refusals -------------------------------------------------
 if [ "$part" = types ]; then
     # Five free disks on the auto hot plug world: the entries offered for
@@ -138,6 +130,7 @@ EOF
         expect_screen types "* SCSI-A 4   0 i KESTREL" "s marks every disk"
         tm send-keys -t types Escape
         expect_screen types "Select Host Drive" "Escape leaves the selection"
+        expect_absent types "─ Choose" "no piece of the type menu is left on the screen"
         leave_and_quit types
     else
         fail "the disk selection did not open" types

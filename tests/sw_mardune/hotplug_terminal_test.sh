@@ -62,10 +62,12 @@ if open_advanced hpno 0 p "Select Physical Drive"; then
     # No to the plug-in question: hot plug ends, nothing rescanned.
     plug_line hpno 4
     expect_screen hpno "Plug in the new disk at channel SCSI-A, ID 8." "the plug-in question"
-    emu "$world" trace clear >/dev/null 2>&1
+    emu "$world" trace on >/dev/null
+    emu "$world" trace clear >/dev/null
     tm send-keys -t hpno n
     expect_gone hpno "Plug in the new disk" "declined"
     expect_state "$world" "hot plug idle" "declining the question ends hot plug"
+    expect_not_sent "$world" 0x10010002 "declining the question rescans nothing"
 
     # No to the disk that arrived: hot plug ends, the disk stays out of any drive.
     plug_line hpno 4
@@ -73,9 +75,11 @@ if open_advanced hpno 0 p "Select Physical Drive"; then
     emu "$world" plug 0 0 8 >/dev/null
     tm send-keys -t hpno y
     expect_screen hpno "Do you want to use this disk? (Y/N)" "the disk question"
+    emu "$world" trace clear >/dev/null
     tm send-keys -t hpno n
     expect_gone hpno "Do you want to use this disk?" "declined"
     expect_state "$world" "hot plug idle" "declining the disk ends hot plug"
+    expect_sent "$world" 0x10010002 "declining the disk rescans the controller"
 
     # Nothing plugged in at ID 9 (line 5): the check finds no disk.
     plug_line hpno 5

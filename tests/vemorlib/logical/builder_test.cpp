@@ -30,7 +30,8 @@ TEST_F(Builder, CreateSendsTheRequestsOfTheFirmwareAndMakesTheDrive) {
          {{0x0E, 0xFFFF}, {0x8000000F, 5}, {0x03, 0xFFFF}, {0x10010003, 5}}},
         {"raid-0, 2.32", 32, LogDriveType::kRaid0, 3, K::raid0, 3 * logical::kDisk,
          {{0x0E, 0xFFFF}, {0x8000000F, 5}, {0x03, 0xFFFF}, {0x10010003, 5}}},
-        // Before minor version 19 the controller makes no host drive for the new drive.
+        // Before minor version 19 nothing asks for the new drive's host drive:
+        // the firmware makes it itself.
         {"disk, 2.18", 18, LogDriveType::kDisk, 1, K::disk, logical::kDisk,
          {{0x0E, 0xFFFF}, {0x8000000F, 5}, {0x03, 0xFFFF}}},
     };
@@ -52,13 +53,10 @@ TEST_F(Builder, CreateSendsTheRequestsOfTheFirmwareAndMakesTheDrive) {
         EXPECT_EQ(ld->members.size(), static_cast<std::size_t>(c.disks));
         EXPECT_EQ(ld->name, "PD_A000");
         EXPECT_EQ(wc.driveRequests.commits, 1u);
-        const bool hosted = rqdxemu::findHostDrive(wc, 5) != nullptr;
-        EXPECT_EQ(hosted, c.minor > 18);
-        if (hosted) {
-            const rqdxemu::HostDrive* h = rqdxemu::findHostDrive(wc, 5);
-            EXPECT_EQ(h->drive, 5);
-            EXPECT_EQ(h->start + h->capacity, c.capacity);
-        }
+        const rqdxemu::HostDrive* h = rqdxemu::findHostDrive(wc, 5);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->drive, 5);
+        EXPECT_EQ(h->start + h->capacity, c.capacity);
     }
 }
 
