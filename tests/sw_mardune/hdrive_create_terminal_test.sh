@@ -15,9 +15,9 @@ part=${3:?usage: hdrive_create_terminal_test.sh <mardune> <rqdxemu> <part>}
 source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
 terminal_setup root
 
-# The disk selection of the first controller of a state, through the Express
-# menu's Configure Host Drives and the list's last line.
-creation() {  # session state [options ...]
+# The host drive list of the first controller of a state, through the
+# Express menu's Configure Host Drives.
+host_list() {  # session state [options ...]
     local session=$1 state=$2
     shift 2
     start "$session" 80 25 "$state" "$console" "$@"
@@ -25,9 +25,23 @@ creation() {  # session state [options ...]
     tm send-keys -t "$session" Enter
     wait_for "$session" "Express Setup" || return 1
     tm send-keys -t "$session" Enter
-    wait_for "$session" "Create new Host Drive" || return 1
-    tm send-keys -t "$session" End Enter
-    wait_for "$session" "Select Physical Drive"
+    wait_for "$session" "Create new Host Drive"
+}
+
+# The disk selection: the list's last line.
+creation() {  # session state [options ...]
+    host_list "$@" || return 1
+    tm send-keys -t "$1" End Enter
+    wait_for "$1" "Select Physical Drive"
+}
+
+# Chooses a type with the keys given and says yes to the creation's question.
+create_as() {  # session key ...
+    local session=$1
+    shift
+    tm send-keys -t "$session" "$@"
+    wait_for "$session" "Do you want to create a Host Drive" || fail "no creation question" "$session"
+    tm send-keys -t "$session" y
 }
 
 # Marks the disks of the lines given (0 the first) and ends the selection.
@@ -160,12 +174,7 @@ EOF
 
     # The last host drive number in use: no selection at all.
     last=$(preset lastnumber)
-    start last 80 25 "$last" "$console"
-    if wait_for last "Select Controller"; then
-        tm send-keys -t last Enter
-        wait_for last "Express Setup"
-        tm send-keys -t last Enter
-        wait_for last "Create new Host Drive"
+    if host_list last "$last"; then
         tm send-keys -t last End Enter
         expect_screen last "No more Host Drives can be created," "M5060"
         expect_screen last "because the last possible drive number (99) has" "M5060 names 99"
@@ -173,6 +182,8 @@ EOF
         tm send-keys -t last x
         expect_screen last "Select Host Drive" "back in the list"
         leave_and_quit last
+    else
+        fail "the host drive list did not open" last
     fi
 
     # A disk of the old format, marked in the Advanced menu: asked first.
@@ -227,9 +238,7 @@ if [ "$part" = arrays ]; then
     if creation smaller "$smaller"; then
         tm send-keys -t smaller s Enter
         expect_cursor smaller 7 "three disks start on RAID 5"
-        tm send-keys -t smaller Enter
-        wait_for smaller "Do you want to create a Host Drive"
-        tm send-keys -t smaller y
+        create_as smaller Enter
         expect_screen smaller "Used Capacity per Drive (1..70006 MB): 70006" "the capacity input"
         tm send-keys -t smaller 80000 Enter
         expect_screen smaller "Used Capacity per Drive (1..70006 MB): 70006" "a value above the range is asked again"
@@ -251,10 +260,7 @@ if [ "$part" = arrays ]; then
     mirror=$(preset autohotplug)
     if creation mirror "$mirror"; then
         mark_disks mirror 2 3 4
-        wait_for mirror "RAID 1 + HotFix"
-        tm send-keys -t mirror H
-        wait_for mirror "Do you want to create a Host Drive"
-        tm send-keys -t mirror y
+        create_as mirror H
         expect_screen mirror "Used Capacity per Drive (1..34732 MB): 34732" "the smallest disk's capacity"
         tm send-keys -t mirror Escape
         expect_screen mirror "feature of the controller for this array?" "M3076"
@@ -275,10 +281,7 @@ if [ "$part" = arrays ]; then
     plugged=$(preset autohotplug)
     if creation autoplug "$plugged"; then
         mark_disks autoplug 0 1 2
-        wait_for autoplug "RAID 5 "
-        tm send-keys -t autoplug Enter
-        wait_for autoplug "Do you want to create a Host Drive"
-        tm send-keys -t autoplug y
+        create_as autoplug Enter
         wait_for autoplug "Used Capacity per Drive"
         tm send-keys -t autoplug Enter
         expect_screen autoplug "Do you want to activate the Auto Hot Plug" "M3076"
@@ -298,10 +301,7 @@ if [ "$part" = arrays ]; then
     cluster=$(preset standalone)
     if creation cluster "$cluster"; then
         mark_disks cluster 0 1
-        wait_for cluster "RAID 0 "
-        tm send-keys -t cluster 0
-        wait_for cluster "Do you want to create a Host Drive"
-        tm send-keys -t cluster y
+        create_as cluster 0
         expect_screen cluster "Do you want to set the Host Drive type to 'Cluster'? (Y/N)" "M3105"
         tm send-keys -t cluster y
         wait_for cluster "Used Capacity per Drive"
@@ -312,10 +312,7 @@ if [ "$part" = arrays ]; then
         tm send-keys -t cluster End Enter
         wait_for cluster "Select Physical Drive"
         mark_disks cluster 0 1
-        wait_for cluster "RAID 0 "
-        tm send-keys -t cluster 0
-        wait_for cluster "Do you want to create a Host Drive"
-        tm send-keys -t cluster y
+        create_as cluster 0
         expect_screen cluster "Used Capacity per Drive" "the capacity input"
         expect_absent cluster "Do you want to set the Host Drive type to 'Cluster'? (Y/N)" "no M3105"
         tm send-keys -t cluster Enter
@@ -329,7 +326,8 @@ fi
 
 # --- Faults --------------------------------------------------------------------
 if [ "$part" = faults ]; then
-    # Each fault shows an error; no array and no host drive is left half made.
+    # Each fault shows an error and leaves no array or mirror drive half made;
+    # drives of one disk made before it stay, as the controller keeps them.
     while IFS='|' read -r world arguments lines text back what; do
         state=$(preset "$world")
         before=$(emu "$state" show | grep -E '^    (array|mirror) drive [0-9]+:')
@@ -338,9 +336,7 @@ if [ "$part" = faults ]; then
         if creation fault "$state"; then
             # shellcheck disable=SC2086
             mark_disks fault $lines
-            tm send-keys -t fault Enter
-            wait_for fault "Do you want to create a Host Drive"
-            tm send-keys -t fault y
+            create_as fault Enter
             expect_screen fault "$text" "$what"
             tm send-keys -t fault x
             expect_screen fault "$back" "$what: back"
@@ -396,10 +392,7 @@ if [ "$part" = firmware ]; then
     legacy=$(preset legacyfree)
     if creation legacy "$legacy"; then
         tm send-keys -t legacy s Enter
-        wait_for legacy "RAID 5 "
-        tm send-keys -t legacy Enter
-        wait_for legacy "Do you want to create a Host Drive"
-        tm send-keys -t legacy y
+        create_as legacy Enter
         expect_screen legacy "   1   " "the new host drive in the list"
         expect_absent legacy "Used Capacity per Drive" "no capacity question"
         expect_state "$legacy" "array drive 1: RAID-5" "the array"
