@@ -5,7 +5,8 @@
 # Part "safte": an intelligent enclosure's status page (alarm, door, power
 # supplies, fans, sensors, F10 after the enclosure changed) and its slot
 # screen (assigning and freeing a disk, a disk the enclosure placed itself,
-# an enclosure that places all its disks, leaving without a change).
+# an enclosure that places all its disks, leaving without a change; the
+# status page of an enclosure without alarm and door lock).
 # Part "faultbus": the intelligent fault bus's notices, its settings
 # (switching a channel on and saving), the channel states with both pages
 # and the LED tests.
@@ -174,14 +175,33 @@ tm send-keys -t pl Enter
 expect_gone pl "This disk is configured automatically." "the notice closes"
 leave_and_quit pl
 
-# An enclosure that places all its disks only shows its slots.
-open_device k2 "$state" 10
+# An enclosure that places all its disks only shows its slots (its
+# processor is line 8).
+open_device k2 "$state" 8
 tm send-keys -t k2 n
-expect_screen k2 "Enclosure Slot Configuration" "the slot screen of the self-placing enclosure"
+expect_screen k2 " Slot  Chn    ID LUN  Vendor" "the slot screen of the self-placing enclosure"
+expect_screen k2 "   0   SCSI-B 0" "its first slot holds the disk the enclosure placed"
+expect_screen k2 "   2   No hard disk installed in this slot" "its third slot is free"
 expect_absent k2 "ENTER: Add/Remove Disk" "no Enter footer for the self-placing enclosure"
 goto_line k2 2
 tm send-keys -t k2 Enter
 expect_absent k2 "Select Disk" "Enter does nothing there"
+# Its status page: no alarm and no door lock, and Enter there asks nothing.
+tm send-keys -t k2 Escape
+expect_gone k2 " Slot  Chn    ID LUN  Vendor" "the slot screen closes"
+expect_screen k2 "Select Physical Drive" "the device list"
+tm send-keys -t k2 Enter
+expect_screen k2 "Configure Disk" "the processor's menu"
+tm send-keys -t k2 e
+expect_screen k2 "Audible Alarm Status ......... (Not available)" "an enclosure without alarm"
+expect_screen k2 "Door Lock Status ............. (Not available)" "an enclosure without door lock"
+expect_screen k2 "Fan  0 status ................ (" "its one fan"
+tm send-keys -t k2 Enter
+expect_absent k2 "Do you want to change the status" "Enter on the alarm line of an enclosure without alarm"
+expect_absent k2 "│Off│" "no value menu for an alarm that is not there"
+tm send-keys -t k2 Down Enter
+expect_absent k2 "Do you want to change the status" "Enter on the door line of an enclosure without door lock"
+expect_screen k2 "Audible Alarm Status ......... (Not available)" "the page stays"
 leave_and_quit k2
 }
 
