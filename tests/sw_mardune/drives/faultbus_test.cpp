@@ -1,7 +1,7 @@
 // The enclosure and fault-bus screens' rules against the emulated
 // controller: the status texts, a fault-bus channel's values and states,
-// the settings record a save sends, and the entries a non-intelligent
-// enclosure's slot screen writes.
+// the settings record a save sends, the entries a non-intelligent
+// enclosure's slot screen writes, and the lines of the enclosure list.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -119,6 +119,31 @@ TEST_F(FaultBusScreens, TheSlotRewriteKeepsEntriesBeyondTheOfferedSlots) {
     EXPECT_EQ(out[2].slot, 20);
     EXPECT_EQ(out[3].slot, 16);
     for (int i = 0; i < n; ++i) EXPECT_EQ(out[i].enclosure, 1u);
+}
+
+// An enclosure the scan dropped (its configuration could not be read) is
+// not listed, though the controller still counts it: the list holds one
+// line per enclosure found, with no empty line for the one missing.
+TEST_F(FaultBusScreens, TheEnclosureListHoldsTheEnclosuresFoundNotTheControllersCount) {
+    rqdxemu::World w = emulated::Preset("enclosures");
+    rqdxemu::Fault unreadable = emulated::CommandFault(0x20021, 0xFFF0);
+    unreadable.matchWord = true;
+    unreadable.word = 0x30001;  // the second non-intelligent enclosure
+    w.faults.push_back(unreadable);
+    CController& c = Controller(w);
+    ASSERT_EQ(c.GetFaultBusArea().enclosures, 2u) << "the controller counts both enclosures";
+    recorder->keepScreens = true;
+    Keys({kKeyEscape});
+    EXPECT_TRUE(ZorFaultBus(&c));
+    ASSERT_FALSE(recorder->screens.empty());
+    const std::string& screen = recorder->screens.front();
+    const std::size_t line = screen.find(" 0   KESTREL       SHELF 8       Configured");
+    ASSERT_NE(line, std::string::npos) << screen;
+    const std::size_t next = screen.find('\n', line) + 1;
+    const std::string below = screen.substr(next, screen.find('\n', next) - next);
+    EXPECT_NE(below.find("ENTER: Select, F4: Edit Vendor/Name"), std::string::npos)
+        << "the footer follows the one line found\n" << screen;
+    EXPECT_EQ(screen.find("SHELF 4"), std::string::npos) << screen;
 }
 
 }  // namespace
