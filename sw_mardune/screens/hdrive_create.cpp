@@ -435,6 +435,12 @@ int CreateHostDrive(CController* controller, int count, int* disks, int type) {
 
 namespace {
 
+struct DiskAddress {
+    int channel, target, lun;
+    bool operator==(const DiskAddress&) const = default;
+};
+DiskAddress AddressOf(const CPhysDrive& d) { return {d.GetChannelIndex(), d.GetTargetId(), d.GetLun()}; }
+
 // The question before a disk of the old format is taken; true to take it.
 bool MayTakeDisk(const CController& c, const CPhysDrive& d) {
     if (!IsOldFormatDisk(d) || LowVersion(c) <= kOldFormatVersion || ExpertMode == 0 || IsNonBuildMode(c)) return true;
@@ -460,24 +466,35 @@ int SelectHdrDisks(CController* controller) {
         MBoxAnyKey(FormatMessageText("M5060", kLastHostNumber + 1), 1, 1);
         return 0;
     }
-    const std::vector<int> candidates = LdrDiskCandidates(c);
+    std::vector<int> candidates = LdrDiskCandidates(c);
     if (candidates.empty()) {
         MBoxAnyKey(MyGetMessage("M5003"), 0, 1);
         return 0;
     }
-    const int n = static_cast<int>(candidates.size());
-    std::vector<bool> marked(static_cast<std::size_t>(n), false);
+    // The marks name disks by address: a creation that fails after it
+    // entered maintenance mode rescans, and the device indexes go with it.
+    std::vector<DiskAddress> marks;
+    const auto diskOf = [&](int i) -> CPhysDrive& { return c.GetPhysDrives()[candidates[static_cast<std::size_t>(i)]]; };
+    const auto isMarked = [&](int i) {
+        return std::find(marks.begin(), marks.end(), AddressOf(diskOf(i))) != marks.end();
+    };
     const RollMenuDef& record = c.IsSataChannel(0) ? MenuSelDiskATA : MenuSelDisk;
     static const int kHotKeys[] = {' ', 'd', 'D', 's', 'S', -1};
     int line = 0;
     for (;;) {
+        const int n = static_cast<int>(candidates.size());
+        if (n == 0) {
+            MBoxAnyKey(MyGetMessage("M5003"), 0, 1);
+            return 1;
+        }
+        line = std::min(line, n - 1);
         CHRollMenu list(&record, n, 1);
         int k = 0;
         for (int i = 0; i < n; ++i) {
             char text[kScratchPadSize];
-            std::strcpy(text, BuildPdriveString(&c, &c.GetPhysDrives()[candidates[static_cast<std::size_t>(i)]]));
-            list.SetMenuEntry(i, marked[static_cast<std::size_t>(i)] ? '*' : ' ', text);
-            if (marked[static_cast<std::size_t>(i)]) ++k;
+            std::strcpy(text, BuildPdriveString(&c, &diskOf(i)));
+            list.SetMenuEntry(i, isMarked(i) ? '*' : ' ', text);
+            if (isMarked(i)) ++k;
         }
         if (!list.IsValid() || !list.SetUp(" Select Physical Drive ", MyGetMessage("M1072"))) {
             MBoxAnyKey(MyGetMessage("M4000"), 0, 1);
@@ -502,31 +519,27 @@ int SelectHdrDisks(CController* controller) {
         if (result < 0 && key == 0) return 1;
         if (result >= 0) line = result;
         switch (key) {
-            case ' ': {
-                std::vector<bool>::reference mark = marked[static_cast<std::size_t>(line)];
-                if (mark)
-                    mark = false;
-                else if (MayTakeDisk(c, c.GetPhysDrives()[candidates[static_cast<std::size_t>(line)]]))
-                    mark = true;
+            case ' ':
+                if (isMarked(line))
+                    std::erase(marks, AddressOf(diskOf(line)));
+                else if (MayTakeDisk(c, diskOf(line)))
+                    marks.push_back(AddressOf(diskOf(line)));
                 continue;
-            }
             case 's':
             case 'S':
                 for (int i = 0; i < n; ++i)
-                    if (!marked[static_cast<std::size_t>(i)] &&
-                        MayTakeDisk(c, c.GetPhysDrives()[candidates[static_cast<std::size_t>(i)]]))
-                        marked[static_cast<std::size_t>(i)] = true;
+                    if (!isMarked(i) && MayTakeDisk(c, diskOf(i))) marks.push_back(AddressOf(diskOf(i)));
                 continue;
             case 'd':
             case 'D':
-                std::fill(marked.begin(), marked.end(), false);
+                marks.clear();
                 continue;
             default:
                 break;
         }
         std::vector<int> chosen;
         for (int i = 0; i < n; ++i)
-            if (marked[static_cast<std::size_t>(i)]) chosen.push_back(candidates[static_cast<std::size_t>(i)]);
+            if (isMarked(i)) chosen.push_back(candidates[static_cast<std::size_t>(i)]);
         if (allowed == 0) continue;
         list.SetHiliting(0);
         list.SetFrameColor(list.GetInactFrame());
@@ -535,6 +548,7 @@ int SelectHdrDisks(CController* controller) {
         const int type = types.Select(HdrInitialType(k));
         if (type < 0 || type >= kHdrTypes) continue;
         if (CreateHostDrive(&c, static_cast<int>(chosen.size()), chosen.data(), type) == 1) return 1;
+        candidates = LdrDiskCandidates(c);
     }
 }
 

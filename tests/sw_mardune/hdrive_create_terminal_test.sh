@@ -349,7 +349,7 @@ if [ "$part" = faults ]; then
         fi
         tm kill-session -t fault 2>/dev/null
     done <<'EOF'
-hostcreate|--opcode 0x72 --status 0x0F|0 1 2|Could not enter Maintenance Mode.|ENTER: End selection|a refused maintenance mode: the disks again
+hostcreate|--opcode 0x72 --status 0x0F|0 1 2|Could not enter Maintenance Mode.|* SCSI-A 2   0 i TALLIS|a refused maintenance mode: the disks again, still marked
 disks|--opcode 0x20000002 --status 6|1|on SCSI-A ID 1.|Select Host Drive|a disk that cannot be initialised
 hostcreate|--opcode 0x0E --status 6 --skip 1 --once|0 1 2|Error: Controller returned error code|Select Host Drive|the second drive cannot be made
 EOF

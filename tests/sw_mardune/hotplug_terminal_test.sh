@@ -3,8 +3,9 @@
 # server): the disk is plugged in with the control program while the
 # question shows, with and without the LOCK option (the driver's hot-plug
 # switches balanced), both declines, no disk at all, a disk of 520-byte
-# sectors, and a Fibre Channel loop where the disk logs in at any ID; each
-# checked on the screen and in the emulator's state afterwards.
+# sectors, a Fibre Channel loop where the disk logs in at any ID, and the IDs
+# of a SATA channel of four ports; each checked on the screen and in the
+# emulator's state afterwards.
 set -u
 console=$(realpath "${1:?usage: hotplug_terminal_test.sh <mardune> <rqdxemu>}")
 emulator=$(realpath "${2:?usage: hotplug_terminal_test.sh <mardune> <rqdxemu>}")
@@ -118,6 +119,20 @@ if open_advanced hpfc 0 p "Select Physical Drive"; then
     expect_state "$world" "hot plug idle" "hot plug ended"
     expect_state "$world" "MERIDIAN MF30000FC" "the loop disk is in the channel"
     leave_and_quit hpfc
+fi
+
+# --- A SATA channel of more than one port offers IDs 0 to 3 -------------------
+world=$(preset devices)
+start hpsata 80 25 "$world" "$console"
+if open_advanced hpsata 1 p "Select Physical Drive"; then
+    tm send-keys -t hpsata C-End Enter
+    expect_screen hpsata " Select Target ID " "the target choice"
+    expect_screen hpsata "Channel: FCAL-A  ID: * (any)" "a loop's line"
+    expect_screen hpsata "Channel: SATA  ID: 3 " "the channel's last ID"
+    expect_absent hpsata "Channel: SATA  ID: 4 " "no ID past the four ports"
+    tm send-keys -t hpsata Escape
+    expect_gone hpsata " Select Target ID " "Escape chooses nothing"
+    leave_and_quit hpsata
 fi
 
 terminal_done
