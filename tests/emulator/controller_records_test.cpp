@@ -127,6 +127,35 @@ TEST_F(ControllerRecords, TheControllerRecordFollowsTheFirmware) {
     EXPECT_EQ(command(d, 0, 0x5F, 0xFFFF, unsized, sizeof unsized).status, kInvalid) << "the length word is checked";
 }
 
+// The cluster features stand in the controller record of every board that
+// has them; the cluster information reports a cluster only where the board
+// runs in one, and only from firmware x.30 on.
+TEST_F(ControllerRecords, TheClusterInformationTellsWhetherTheBoardRunsInACluster) {
+    namespace cr = rqdx::controllerrecord;
+    namespace cl = rqdx::clusterinfo;
+    World w = buildPreset("cluster");
+    w.controllers.push_back(buildPreset("standalone").controllers[0]);
+    w.controllers.push_back(buildPreset("cluster").controllers[0]);
+    w.controllers.back().firmware.version = 0x021D0000;  // 2.29
+    setWorld(w);
+    Device d(state_);
+    const struct {
+        std::uint16_t controller;
+        std::uint8_t flags;
+        const char* what;
+    } rows[] = {{0, cl::kClusterCapable, "in a cluster"}, {1, 0, "in no cluster"}, {2, 0, "before x.30"}};
+    for (const auto& r : rows) {
+        std::uint8_t rec[cr::kSize] = {};
+        le::put16(rec, cr::kLength, cr::kSize);
+        ASSERT_EQ(command(d, r.controller, 0x5F, 0xFFFF, rec, sizeof rec).status, kSuccess) << r.what;
+        EXPECT_EQ(le::get32(rec, cr::kFeatureBits), cr::kClusterFeatures) << r.what;
+        std::uint8_t cluster[cl::kSize] = {0xFF};
+        ASSERT_EQ(command(d, r.controller, 0x10010006, cl::kWholeController, cluster, sizeof cluster).status,
+                  kSuccess) << r.what;
+        EXPECT_EQ(cluster[cl::kFlags], r.flags) << r.what;
+    }
+}
+
 TEST_F(ControllerRecords, SettingsRequestsChangeWhatTheyReport) {
     setPreset("modern");
     Device d(state_);
