@@ -270,6 +270,30 @@ open_drive_menu() {  # session k
     expect_screen "$1" "Build/Rebuild Progress" "the drive menu of line $2"
 }
 
+# The drives of a state as show tells them, without the clock and the counters.
+drives_of() {  # state
+    emu "$1" show | grep -E "^ *(array|mirror|logical|host) drive [0-9]+:" | grep -v "reads,"
+}
+
+# Opens Repair Array Drives from the Advanced menu; the summary must show
+# the texts, then it is passed.
+open_repair() {  # session summary-text ...
+    local session=$1 text
+    shift
+    open_advanced "$session" 0 r "Summary" || { fail "no summary" "$session"; return 1; }
+    for text in "$@"; do expect_screen "$session" "$text" "the summary"; done
+    tm send-keys -t "$session" x
+}
+
+# Leaves Repair Array Drives while drives are still to repair: Escape asks
+# "M3032", yes ends the screen.
+cancel_repair() {  # session
+    tm send-keys -t "$1" Escape
+    expect_screen "$1" "Do you really want to cancel repairing? (Y/N)" "M3032"
+    tm send-keys -t "$1" y
+    expect_gone "$1" "Select Drive to repair" "the screen ends"
+}
+
 # Escapes through the screens back to the controller list and quits there;
 # the quit check's windows of drives still building are left with Escape
 # and their warning.

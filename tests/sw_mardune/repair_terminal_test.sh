@@ -11,21 +11,6 @@ emulator=$(realpath "${2:?usage: repair_terminal_test.sh <mardune> <rqdxemu>}")
 source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
 terminal_setup root
 
-# The drives of a state as show tells them, without the clock and the counters.
-drives_of() {  # state
-    emu "$1" show | grep -E "^ *(array|mirror|logical|host) drive [0-9]+:" | grep -v "reads,"
-}
-
-# Opens Repair Array Drives from the Advanced menu; the summary must show
-# the texts, then it is passed.
-open_repair() {  # session summary-text ...
-    local session=$1 text
-    shift
-    open_advanced "$session" 0 r "Summary" || { fail "no summary" "$session"; return 1; }
-    for text in "$@"; do expect_screen "$session" "$text" "the summary"; done
-    tm send-keys -t "$session" x
-}
-
 # --- Nothing to repair: the summary, "M5043", nothing changes ---------------------
 calm=$(strict_preset default)
 before=$(drives_of "$calm")
@@ -77,10 +62,12 @@ if open_repair sick " 7 Array Drives installed" " 3 Array Drives in FAIL state" 
     expect_screen sick "Drive in ERROR state cannot be repaired automatically!" "M5056"
     tm send-keys -t sick x
     expect_screen sick "Select Drive to repair" "the list after M5056"
-    # F14 is the patch key, never a choice of the line: the emulated
-    # controller finds nothing to patch the array to, so the list stays.
-    tm send-keys -t sick F14
+    # F14 (Shift+F2 on this terminal) is the patch key, never a choice of
+    # the line: it offers the patch, and no leaves the array in error.
+    tm send-keys -t sick S-F2
+    expect_screen sick "It is possible to patch the Array state to IDLE/BUILD !" "F14 offers the patch"
     expect_absent sick "Drive in ERROR state cannot be repaired automatically!" "F14 is no Enter"
+    tm send-keys -t sick n
     expect_screen sick "  3  RAID5     RAID-5   error" "the list after F14"
     expect_state "$sick" "array drive 3: RAID-5 error" "the array is still in error"
     # The hot fix line while drives fail.

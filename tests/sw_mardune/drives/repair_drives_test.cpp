@@ -1,8 +1,9 @@
 // Repair Array Drives on the in-memory screen against the emulated
 // controller: the repair lists of the degraded world (RAID-10 left out),
 // the failed member and its disk or address, the failed mirror disk, and the
-// repair list's keys on its 17th line.
+// repair list's keys on its 17th line, and a refused disk preparation.
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,39 @@ TEST_F(RepairDrivesTest, TheSeventeenthLineIsChosenWithEnterAndCtrlPIsNoChoice) 
     // The list opens again on the line last chosen.
     Keys({kKeyDown, kKeyEnter});
     EXPECT_EQ(RepSelectDriveToRepair(kRepListError, 0), entries[16]);
+}
+
+// The missing hot fix replaced from a free disk that needs its controller
+// data first: refused, the error display shows, and nothing is made: the
+// disk stays free and uninitialised, the array keeps its missing hot fix.
+TEST_F(RepairDrivesTest, ARefusedDiskPreparationMakesNoHotFix) {
+    constexpr std::uint32_t kDeviceParameters = 0x20000002;
+    World w = rqdxemu::buildPreset("hotfix");
+    for (rqdxemu::PhysicalDevice& d : w.controllers[0].channels[0].devices)
+        if (d.target == 4) d.initialized = false;
+    w.faults.push_back(emulated::CommandFault(kDeviceParameters, 6));
+    CController& c = Controller(std::move(w));
+    ASSERT_TRUE(RepBuildArrayLists(&c));
+    ASSERT_EQ(lstHotFixMiss.Count(), 1);
+    std::string error;
+    recorder->onWait = [&](const std::string& screen) {
+        if (screen.find("Error:") != std::string::npos) error = screen;
+    };
+    // "M3104" yes, the first free disk, "M3008" yes, the error display passed.
+    Keys({'y', kKeyEnter, 'y', 'x'});
+    EXPECT_FALSE(RepRepairHotFix(lstHotFixMiss.Get(0)));
+    EXPECT_NE(error.find("0x0006"), std::string::npos) << "the refusal's word is shown";
+    const std::vector<std::uint32_t> sent = emulated::TakeOpcodes();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), kDeviceParameters), sent.end());
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), std::uint32_t{0x0E}), sent.end()) << "no drive is built";
+    const World after = Installed();
+    const rqdxemu::Controller& wc = after.controllers[0];
+    const rqdxemu::PhysicalDevice* disk = rqdxemu::findDevice(wc, {0, 4, 0});
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->owner, rqdxemu::kNoDrive);
+    EXPECT_FALSE(disk->initialized);
+    EXPECT_EQ(wc.arrayDrives[0].hotFixes, (std::vector<std::uint16_t>{3}));
+    EXPECT_EQ(c.GetEnclosureLockNesting(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Repair Array Drives on the degraded world's mirror that lost a component,
+# in a real terminal (a private tmux server) with the strict maintenance
+# mode on: by hot plug at the lost disk's place (a disk too small first,
+# then the retry), and from a free disk when the controller cannot tell
+# which disk was lost; each checked on the screen and in the emulator's
+# state afterwards.
+set -u
+console=$(realpath "${1:?usage: repair_mirror_terminal_test.sh <mardune> <rqdxemu>}")
+emulator=$(realpath "${2:?usage: repair_mirror_terminal_test.sh <mardune> <rqdxemu>}")
+source "$(dirname "${BASH_SOURCE[0]}")/../terminal_helpers.sh"
+terminal_setup root
+
+mirror_line=2  # the FAIL lines: arrays 0 and 6, then the mirror 13
+big_disk=(--capacity 143500000 --vendor TALLIS --product TL7300UW)
+
+# --- By hot plug: a disk too small, taken out, then one that fits ---------------------
+plug=$(strict_preset degraded)
+start plug 80 25 "$plug" "$console"
+if open_repair plug " 3 Array Drives in FAIL state"; then
+    expect_screen plug " 13  MIRROR    RAID-1   fail" "the mirror by its head name"
+    goto_line plug $mirror_line
+    tm send-keys -t plug Enter
+    # The lost disk is out: the controller knows only its place.
+    expect_screen plug "The Physical Disk at channel SCSI-C, ID 1 failed." "M3035"
+    tm send-keys -t plug y
+    expect_screen plug "Plug in the new disk at channel SCSI-C, ID 1." "M2015"
+    emu "$plug" plug 0 2 1 >/dev/null
+    tm send-keys -t plug y
+    expect_screen plug "You plugged in the disk KESTREL KS3607LW , ID 1 at channel SCSI-C." "M2026"
+    tm send-keys -t plug y
+    expect_screen plug "Sorry: The capacity of the" "M5025"
+    tm send-keys -t plug x
+    expect_screen plug "Hot plug failed.  Do you want to retry the hot plug? (Y/N)" "M3112"
+    expect_no_state "$plug" "logical drive 20:" "the small disk's drive is removed again"
+    expect_state "$plug" "mirror drive 13: degraded, components 13 14" "the mirror is as it was"
+    expect_state "$plug" "hot plug idle" "no hot plug runs while the operator decides"
+    # The small disk comes out before the retry, the fitting one goes in.
+    emu "$plug" pull 0 2 1 >/dev/null
+    tm send-keys -t plug y
+    expect_screen plug "Plug in the new disk at channel SCSI-C, ID 1." "M2015 of the retry"
+    emu "$plug" plug 0 2 1 "${big_disk[@]}" >/dev/null
+    tm send-keys -t plug y
+    expect_screen plug "You plugged in the disk TALLIS  TL7300UW , ID 1 at channel SCSI-C." "M2026 of the retry"
+    tm send-keys -t plug y
+    expect_screen plug "Select Drive to repair" "the list after the repair"
+    expect_gone plug " 13  MIRROR    RAID-1   fail" "the mirror left the FAIL lines"
+    expect_state "$plug" "mirror drive 13: build, components 13 20," "the mirror copies onto the new drive"
+    expect_state "$plug" "components 13:valid 20:building" "the new component builds"
+    expect_state "$plug" "logical drive 20: disk ready, disks 2:1, 70068 MB \"PD_C001\"" "the new drive by its hot-plug name"
+    expect_no_state "$plug" "logical drive 14:" "the lost component is dropped"
+    expect_no_state "$plug" "enclosure held" "the lock ends with the repair"
+    expect_state "$plug" "host drive 13: on drive 13" "the mirror's host drive stays"
+    expect_state "$plug" "mirror-build on controller 0 object 13, 0% (0 of 120 s)" "the copy starts"
+    emu "$plug" clock advance 60 >/dev/null
+    expect_state "$plug" "mirror-build on controller 0 object 13, 50% (60 of 120 s)" "the copy goes on with time"
+    cancel_repair plug
+    leave_and_quit plug
+fi
+
+# --- From a free disk: the member-disk list cannot be read ------------------------------
+free=$(strict_preset degraded)
+start free 80 25 "$free" "$console"
+if open_repair free " 3 Array Drives in FAIL state"; then
+    expect_screen free " 13  MIRROR    RAID-1   fail" "the mirror"
+    emu "$free" fault add --ioctl 0x4A00 --opcode 0x6F --status 6 --once >/dev/null
+    goto_line free $mirror_line
+    tm send-keys -t free Enter
+    expect_screen free "Missing Disk could not be identified." "M5053"
+    tm send-keys -t free x
+    expect_screen free "Select Drive to be added" "the candidates"
+    # Only the 146 GB disk holds the mirror's 70006 MB; the 36 GB one at 9 does not.
+    expect_screen free " Disk   SCSI-C 10  MERIDIAN" "the disk that fits"
+    expect_absent free "SCSI-C 9 " "the disk too small"
+    tm send-keys -t free Enter
+    expect_screen free "Do you want to add the drive to the array ? (Y/N)" "M3008"
+    tm send-keys -t free y
+    expect_screen free "Select Drive to repair" "the list after the repair"
+    expect_gone free " 13  MIRROR    RAID-1   fail" "the mirror left the FAIL lines"
+    expect_state "$free" "components 13:valid 20:building" "the mirror copies onto the free disk's drive"
+    expect_state "$free" "logical drive 20: disk ready, disks 2:10," "the free disk's new drive"
+    expect_no_state "$free" "logical drive 14:" "the lost component is dropped"
+    cancel_repair free
+    leave_and_quit free
+fi
+
+terminal_done
