@@ -320,14 +320,16 @@ int ReplaceByHotFix(CController& c, int arrayNumber, const Place& p) {
         MBoxBusyOff();
         return 0;
     }
-    const bool added = a->AddHotFix(false, true);
-    const std::uint32_t word = a->GetError();
-    // The rescan of the hot fix change made every object new.
-    a = ArrayByNumber(c, arrayNumber);
-    if (a != nullptr)
-        AdrStopMaintMode(a, 0);
-    else if (maintenanceDrive >= 0)
-        c.StopMaintMode(maintenanceDrive);
+    // The add's own rescan would free the array before its word could be
+    // read: the word is taken first, then the lists are read again, and the
+    // maintenance mode ends by the number it was started with.
+    bool added = a->AddHotFix(false, false);
+    std::uint32_t word = added ? 0 : a->GetError();
+    if (added && !c.Rescan()) {
+        added = false;
+        word = c.GetError();
+    }
+    if (maintenanceDrive >= 0) c.StopMaintMode(maintenanceDrive);
     MBoxBusyOff();
     if (!added) {
         Error(word);

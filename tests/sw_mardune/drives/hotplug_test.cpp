@@ -329,6 +329,42 @@ TEST_F(HotPlug, LoopDiskAtAnotherIdIsOfferedAsSuch) {
     EXPECT_STREQ(c.GetLogDrives()[owner].GetName(), "PD_C040");
 }
 
+// The degraded world's array 9 lost its dedicated hot fix 12 (pulled at
+// SCSI-B 6): the disk plugged in there becomes a new dedicated hot fix of
+// the array, numbered with a number the controller holds free (not the
+// lost mirror component's 14). A refused add shows the add's own word.
+// Either way hot plug and the maintenance mode end.
+TEST_F(HotPlug, HotFixRoadMakesANewDedicatedHotFix) {
+    constexpr std::uint32_t kAddHotFix = 0x10000015;
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "add refused" : "added");
+        recorder->screens.clear();
+        World w = emulated::Preset("degraded");
+        if (refused) w.faults.push_back(emulated::CommandFault(kAddHotFix, 6));
+        CController& c = Controller(std::move(w));
+        ASSERT_NE(Log(c, 12).GetArrayEntryByte8(), 0u);
+        PlugWhenShown("will be replaced", 1, NewDisk(6, kBigDisk));
+        Keys({kKeyEnter, 'x'});
+        EXPECT_EQ(HotPlugReplaceLogDrive2(&c, &Log(c, 12), 1, 6), refused ? 0 : 1) << recorder->screens.back();
+        EXPECT_EQ(plugResult, "");
+        EXPECT_TRUE(Shown("The Disk at channel SCSI-B, ID 6 will be replaced."));
+        EXPECT_EQ(Shown("0x0006"), refused) << "the add's word";
+        const World after = Installed();
+        const rqdxemu::Controller& wc = after.controllers[0];
+        const rqdxemu::PhysicalDevice* d = DeviceAt(after, 1, 6);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->owner, 20) << "the new drive's number";
+        const rqdxemu::ArrayDrive* a = rqdxemu::findArrayDrive(wc, 9);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(std::count(a->hotFixes.begin(), a->hotFixes.end(), 20), refused ? 0 : 1);
+        EXPECT_FALSE(wc.hotPlug.active);
+        EXPECT_TRUE(wc.locks.drives.empty()) << "the maintenance mode ended";
+        if (refused) continue;
+        ASSERT_GE(c.FindLogDrive(20), 0) << "the lists were read again";
+        EXPECT_NE(Log(c, 20).GetArrayEntryByte8(), 0u) << "dedicated";
+    }
+}
+
 // ---- a mirror component ----
 
 TEST_F(HotPlug, MirrorComponentTooSmallThenRetried) {
