@@ -3,8 +3,9 @@
 # in a real terminal (a private tmux server) with the strict maintenance
 # mode on: by hot plug at the lost disk's place (a disk too small first,
 # then the retry), and from a free disk when the controller cannot tell
-# which disk was lost; each checked on the screen and in the emulator's
-# state afterwards.
+# which disk was lost, and a refused link that leaves the repair's
+# enclosure lock held until the repair ends; each checked on the screen and
+# in the emulator's state afterwards.
 set -u
 console=$(realpath "${1:?usage: repair_mirror_terminal_test.sh <mardune> <rqdxemu>}")
 emulator=$(realpath "${2:?usage: repair_mirror_terminal_test.sh <mardune> <rqdxemu>}")
@@ -82,6 +83,34 @@ if open_repair free " 3 Array Drives in FAIL state"; then
     expect_no_state "$free" "logical drive 14:" "the lost component is dropped"
     cancel_repair free
     leave_and_quit free
+fi
+
+# --- The link refused after the new drive was made: the repair's lock outlives the inner one --
+held=$(strict_preset degraded)
+start held 80 25 "$held" "$console"
+if open_repair held " 3 Array Drives in FAIL state"; then
+    expect_screen held " 13  MIRROR    RAID-1   fail" "the mirror"
+    emu "$held" fault add --ioctl 0x4A00 --opcode 0x6F --status 6 --once >/dev/null
+    emu "$held" fault add --ioctl 0x4A00 --opcode 0x10 --status 6 --once >/dev/null
+    goto_line held $mirror_line
+    tm send-keys -t held Enter
+    expect_screen held "Missing Disk could not be identified." "M5053"
+    tm send-keys -t held x
+    expect_screen held " Disk   SCSI-C 10  MERIDIAN" "the disk that fits"
+    tm send-keys -t held Enter
+    expect_screen held "Do you want to add the drive to the array ? (Y/N)" "M3008"
+    tm send-keys -t held y
+    expect_screen held "0x0006 (REASSIGN FAILURE)" "the refused link"
+    # The mirror's own lock around the link has ended; the repair's still holds.
+    expect_state "$held" "enclosure held" "the lock of the repair outlives the inner one"
+    tm send-keys -t held x
+    expect_screen held "Select Drive to repair" "the list after the refusal"
+    expect_no_state "$held" "enclosure held" "the lock ends with the repair"
+    # What was done stays done: the lost component dropped, the new drive free.
+    expect_state "$held" "logical drive 20: disk ready, disks 2:10," "the new drive stays"
+    expect_no_state "$held" "logical drive 14:" "the lost component is dropped"
+    cancel_repair held
+    leave_and_quit held
 fi
 
 terminal_done
