@@ -15,6 +15,23 @@ terminal_setup root
 mirror_line=2  # the FAIL lines: arrays 0 and 6, then the mirror 13
 big_disk=(--capacity 143500000 --vendor TALLIS --product TL7300UW)
 
+# The mirror's repair while its member-disk list cannot be read: "M5053",
+# then the one free disk that holds the mirror's 70006 MB (146 GB; the
+# 36 GB one at 9 does not), and yes to "M3008".
+repair_from_free_disk() {  # session state
+    emu "$2" fault add --ioctl 0x4A00 --opcode 0x6F --status 6 --once >/dev/null
+    goto_line "$1" $mirror_line
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "Missing Disk could not be identified." "M5053"
+    tm send-keys -t "$1" x
+    expect_screen "$1" "Select Drive to be added" "the candidates"
+    expect_screen "$1" " Disk   SCSI-C 10  MERIDIAN" "the disk that fits"
+    expect_absent "$1" "SCSI-C 9 " "the disk too small"
+    tm send-keys -t "$1" Enter
+    expect_screen "$1" "Do you want to add the drive to the array ? (Y/N)" "M3008"
+    tm send-keys -t "$1" y
+}
+
 # --- By hot plug: a disk too small, taken out, then one that fits ---------------------
 plug=$(strict_preset degraded)
 start plug 80 25 "$plug" "$console"
@@ -64,18 +81,7 @@ free=$(strict_preset degraded)
 start free 80 25 "$free" "$console"
 if open_repair free " 3 Array Drives in FAIL state"; then
     expect_screen free " 13  MIRROR    RAID-1   fail" "the mirror"
-    emu "$free" fault add --ioctl 0x4A00 --opcode 0x6F --status 6 --once >/dev/null
-    goto_line free $mirror_line
-    tm send-keys -t free Enter
-    expect_screen free "Missing Disk could not be identified." "M5053"
-    tm send-keys -t free x
-    expect_screen free "Select Drive to be added" "the candidates"
-    # Only the 146 GB disk holds the mirror's 70006 MB; the 36 GB one at 9 does not.
-    expect_screen free " Disk   SCSI-C 10  MERIDIAN" "the disk that fits"
-    expect_absent free "SCSI-C 9 " "the disk too small"
-    tm send-keys -t free Enter
-    expect_screen free "Do you want to add the drive to the array ? (Y/N)" "M3008"
-    tm send-keys -t free y
+    repair_from_free_disk free "$free"
     expect_screen free "Select Drive to repair" "the list after the repair"
     expect_gone free " 13  MIRROR    RAID-1   fail" "the mirror left the FAIL lines"
     expect_state "$free" "components 13:valid 20:building" "the mirror copies onto the free disk's drive"
@@ -90,16 +96,8 @@ held=$(strict_preset degraded)
 start held 80 25 "$held" "$console"
 if open_repair held " 3 Array Drives in FAIL state"; then
     expect_screen held " 13  MIRROR    RAID-1   fail" "the mirror"
-    emu "$held" fault add --ioctl 0x4A00 --opcode 0x6F --status 6 --once >/dev/null
     emu "$held" fault add --ioctl 0x4A00 --opcode 0x10 --status 6 --once >/dev/null
-    goto_line held $mirror_line
-    tm send-keys -t held Enter
-    expect_screen held "Missing Disk could not be identified." "M5053"
-    tm send-keys -t held x
-    expect_screen held " Disk   SCSI-C 10  MERIDIAN" "the disk that fits"
-    tm send-keys -t held Enter
-    expect_screen held "Do you want to add the drive to the array ? (Y/N)" "M3008"
-    tm send-keys -t held y
+    repair_from_free_disk held "$held"
     expect_screen held "0x0006 (REASSIGN FAILURE)" "the refused link"
     # The mirror's own lock around the link has ended; the repair's still holds.
     expect_state "$held" "enclosure held" "the lock of the repair outlives the inner one"
