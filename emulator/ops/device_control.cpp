@@ -24,6 +24,7 @@ namespace sb = rqdx::slotblock;
 namespace sr = rqdx::sectorread;
 
 constexpr std::uint16_t kStatusNoSuchDevice = 0xFFFE;  // -2
+constexpr std::uint16_t kStatusDeviceFailed = 0xFFF6;  // -10: the disk no longer answers
 constexpr std::uint8_t kTransferNegotiate = 17;
 
 // The error counter record: the selector in, the count back.
@@ -167,10 +168,13 @@ void errorCount(CommandContext& ctx) {
 }
 
 // The emulated disks hold no data of their own: every sector reads as
-// written by nobody, all zeros, within the disk's capacity.
+// written by nobody, all zeros, within the disk's capacity. A failed disk
+// stays in its slot but reads nothing, which is how the controller's users
+// tell a member that is there from one they can still use.
 void readSectors(CommandContext& ctx) {
     PhysicalDevice* d = diskOf(ctx);
     if (!d || !needs(ctx, sr::kHeadSize)) return;
+    if (d->state == DeviceState::failed) return ctx.setStatus(kStatusDeviceFailed);
     std::uint8_t* p = ctx.data().data();
     const std::uint64_t first = le::get32(p, sr::kBlock);
     const std::uint16_t count = le::get16(p, sr::kSectors);

@@ -1,11 +1,12 @@
 // Disks that fail, are pulled out and are put back, as the controller's
 // state shows them: component states, the first failed position, missing
-// members and hot fixes, the alarm, what the failed disk reports, the
-// number a lost mirror component holds, and a world that stays valid for the
-// state file throughout.
+// members and hot fixes, the alarm, what the failed disk reports and that
+// it reads nothing, the number a lost mirror component holds, and a world
+// that stays valid for the state file throughout.
 #include <krxlib/krxdevices.h>
 #include <rqdx/le_bytes.h>
 #include <rqdx/records/array_record.h>
+#include <rqdx/records/disk_requests.h>
 #include <rqdx/records/drive_info.h>
 
 #include <algorithm>
@@ -190,6 +191,50 @@ TEST(DiskLosses, ADiskGoesInAtAFailedOrPulledMembersAddressOnly) {
         EXPECT_EQ(applyArrivals(ctl, 0, 1), 1);
         EXPECT_EQ(findDevice(ctl, {0, 1, 0})->owner, kNoDrive) << "the new disk belongs to no drive yet";
         EXPECT_EQ(checkWorld(w), "");
+    }
+}
+
+class SectorReads : public EmulatorTest {
+protected:
+    // Opcode 0x20000027: one sector at block 0 of the disk at channel 0, the target.
+    std::uint16_t read(const Device& d, std::uint8_t target, std::uint8_t* sector) {
+        namespace sr = rqdx::sectorread;
+        std::fill_n(sector, sr::kSectorSize, std::uint8_t{0xA5});
+        le::put32(sector, sr::kBlock, 0);
+        le::put16(sector, sr::kSectors, 1);
+        le::put16(sector, sr::kMode, sr::kModeDirect);
+        const World now = world();
+        const Controller& c = now.controllers[0];
+        const Channel& ch = c.channels[0];
+        const std::uint32_t address = (ch.address & 0xFFFF0000u) | deviceValue(ch, *findDevice(c, {0, target, 0}));
+        return command(d, 0, 0x20000027, address, sector, sr::kSectorSize).status;
+    }
+};
+
+// A failed disk keeps its slot (and answers for its information) but no
+// longer reads; its neighbours in the array still do.
+TEST_F(SectorReads, AFailedDiskReadsNothing) {
+    struct Case {
+        const char* what;
+        std::uint8_t target;
+        std::uint16_t status;
+    };
+    const Case cases[] = {{"failed member", 1, 0xFFF6}, {"working member", 0, 1}, {"free disk", 4, 1}};
+    World w = lossWorld();
+    ASSERT_EQ(failDisk(w, 0, {0, 1, 0}, 10), "");
+    setWorld(w);
+    Device d(state_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint8_t sector[rqdx::sectorread::kSectorSize];
+        const std::uint64_t before = findDevice(world().controllers[0], {0, c.target, 0})->io.readCommands;
+        EXPECT_EQ(read(d, c.target, sector), c.status);
+        const bool answered = c.status == 1;
+        EXPECT_EQ(findDevice(world().controllers[0], {0, c.target, 0})->io.readCommands, before + (answered ? 1 : 0));
+        const std::uint8_t* past = sector + rqdx::sectorread::kHeadSize;  // the head is zero in part
+        EXPECT_EQ(std::count(past, past + (sizeof sector - rqdx::sectorread::kHeadSize), std::uint8_t{0}),
+                  answered ? 504 : 0)
+            << "a read sector is all zeros; a refused one is left as it was";
     }
 }
 

@@ -63,11 +63,18 @@ if open_repair sick " 7 Array Drives installed" " 3 Array Drives in FAIL state" 
     tm send-keys -t sick x
     expect_screen sick "Select Drive to repair" "the list after M5056"
     # F14 (Shift+F2 on this terminal) is the patch key, never a choice of
-    # the line: it offers the patch, and no leaves the array in error.
+    # the line: it tests the patch by reading the members' disks, and with
+    # two of them failed there is nothing to patch. The Enter behind it
+    # reaches the list only when no question came between.
+    emu "$sick" trace clear >/dev/null
+    emu "$sick" trace on >/dev/null
     tm send-keys -t sick S-F2
-    expect_screen sick "It is possible to patch the Array state to IDLE/BUILD !" "F14 offers the patch"
-    expect_absent sick "Drive in ERROR state cannot be repaired automatically!" "F14 is no Enter"
-    tm send-keys -t sick n
+    expect_sent "$sick" 0x20000027 "F14 reads the members' disks"
+    tm send-keys -t sick Enter
+    expect_screen sick "Drive in ERROR state cannot be repaired automatically!" "the key after F14 reaches the list"
+    expect_absent sick "It is possible to patch" "no patch for an array that lost two members"
+    emu "$sick" trace off >/dev/null
+    tm send-keys -t sick x
     expect_screen sick "  3  RAID5     RAID-5   error" "the list after F14"
     expect_state "$sick" "array drive 3: RAID-5 error" "the array is still in error"
     # The hot fix line while drives fail.

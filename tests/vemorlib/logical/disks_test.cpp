@@ -1,4 +1,6 @@
 // The tests of a drive's disks: identify, the read test and the old format.
+#include <algorithm>
+
 #include "logical_fixture.h"
 
 namespace {
@@ -43,6 +45,24 @@ TEST_F(Disks, AFailingReadIsTheAnswerNotAnError) {
     });
     EXPECT_FALSE(Log(0).CanReadDisks());
     EXPECT_EQ(Log(0).GetError(), 0u);
+}
+
+// A failed disk stays in its slot, but a drive on it no longer reads: the
+// read test is how a patch tells the members it can still use.
+TEST_F(Disks, ADriveOnAFailedDiskCannotBeRead) {
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "failed" : "working");
+        rqdxemu::World world = logical::MakeWorld();
+        logical::AddDiskDrive(world, 0, 1, 2);
+        if (failed) world.controllers[0].channels[1].devices[2].state = rqdxemu::DeviceState::failed;
+        logical::Install(world);
+        Load();
+        logical::TakeOpcodes();
+        EXPECT_EQ(Log(0).CanReadDisks(), !failed);
+        EXPECT_EQ(Log(0).GetError(), 0u);
+        const std::vector<std::uint32_t> sent = logical::TakeOpcodes();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x20000027u), 1) << "one read, answered or refused";
+    }
 }
 
 TEST_F(Disks, OldFormatCountsFromFirmware2_33AndAlwaysBefore2_30) {
