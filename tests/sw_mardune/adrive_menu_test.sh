@@ -223,13 +223,26 @@ tm send-keys -t replace Enter
 expect_screen replace "Build/Rebuild Progress" "the drive menu of the rebuilding array"
 tm send-keys -t replace b
 expect_screen replace "Progress Information: Array Rebuild" "the rebuild window"
+# The drive menu stays visible behind the window: the window's own title
+# tells that it closed. Each Escape waits for its screen to go, since an
+# Escape with a key already behind it is read as one prefixed key.
 tm send-keys -t replace Escape
+expect_gone replace "Progress Information: Array Rebuild" "Escape leaves the window"
 expect_screen replace "Build/Rebuild Progress" "Escape leaves the window, not the rebuild"
 tm send-keys -t replace Escape
-# Ctrl-P on the array in state 128 whose members all failed: nothing to patch.
+expect_gone replace "Build/Rebuild Progress" "Escape leaves the drive menu"
+expect_state "$state" "array drive 0: RAID-5 rebuild" "the rebuild goes on"
+# Ctrl-P on the array in state 128 whose members' disks failed: the patch is
+# tested by reading them, and nothing is offered. The Enter behind it opens
+# the drive menu only when no question came between.
+emu "$state" trace clear >/dev/null
+emu "$state" trace on >/dev/null
 goto_line replace 1
 tm send-keys -t replace C-p
-expect_absent replace "It is possible to patch" "no patch for an array without two members"
+expect_sent "$state" 0x20000027 "Ctrl-P reads the members' disks"
+tm send-keys -t replace Enter
+expect_screen replace "Build/Rebuild Progress" "the key after Ctrl-P reaches the list"
+expect_absent replace "It is possible to patch" "no patch for an array that lost two members"
 expect_state "$state" "array drive 3: RAID-5 error" "the array stays as it is"
 
 # --- The patch of an array in state 128 whose disks are back -----------------
