@@ -100,6 +100,7 @@ expect_screen cluster "WARNING! Other cluster node(s) are accessing this Drive."
 tm send-keys -t cluster x
 expect_screen cluster "Disabled" "the choice after the warning"
 tm send-keys -t cluster Escape
+expect_gone cluster "Disabled" "Escape closes the choice"
 expect_screen cluster "Build/Rebuild Progress" "Escape changes nothing"
 expect_state "$state" "RAID5\"  stripe 64 KB  RW  pool access off" "pool access as it was"
 # A member of the old disk format: no pool hot fix drives.
@@ -175,8 +176,8 @@ tm send-keys -t parity y
 expect_screen parity "ESC: Close Window, A: Abort Parity Verify" "the verification whose abort is refused"
 emu "$state" fault add --ioctl 0x4A00 --opcode 0x1000001C --word 2 --status 0x0F --once >/dev/null
 tm send-keys -t parity a
-expect_absent parity "Parity Verify aborted !" "a refused stop is not reported as an abort"
 expect_screen parity "Controller returned error code" "the error of the refused stop"
+expect_absent parity "Parity Verify aborted !" "a refused stop is not reported as an abort"
 expect_state "$state" "parity verifying" "the verification goes on"
 tm send-keys -t parity x
 expect_screen parity "Build/Rebuild Progress" "the menu after the refused stop"
