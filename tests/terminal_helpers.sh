@@ -235,6 +235,24 @@ expect_restored() {  # session
     [[ $state == "0 1 0 0" ]] || fail "terminal not restored (alternate screen, cursor, cursor keys, keypad): $state" "$1"
 }
 
+# Waits until the screen is no longer the one given.
+wait_change() {  # session before [seconds]
+    local deadline=$((SECONDS + ${3:-20}))
+    while ((SECONDS < deadline)); do
+        [[ $(screen_of "$1") != "$2" ]] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Escape closes the screen that shows the text. The next key waits until it
+# has gone: the console reads an Escape with a key already behind it as one
+# prefixed key, which a busy console would otherwise meet.
+escape_from() {  # session text what
+    tm send-keys -t "$1" Escape
+    expect_gone "$1" "$2" "$3: Escape closes it"
+}
+
 quit_yes() {  # session
     tm send-keys -t "$1" Escape
     expect_screen "$1" "Do you really want to quit ? (Y/N)" "the quit question"
@@ -299,10 +317,11 @@ cancel_repair() {  # session
 # and their warning.
 leave_and_quit() {  # session
     local i screen deadline
-    for ((i = 0; i < 6; ++i)); do
-        screen_of "$1" | grep -qF "Select Controller" && break
+    for ((i = 0; i < 8; ++i)); do
+        screen=$(screen_of "$1")
+        grep -qF "Select Controller" <<<"$screen" && break
         tm send-keys -t "$1" Escape
-        wait_for "$1" "Select Controller" 1 && break
+        wait_change "$1" "$screen" || break
     done
     tm send-keys -t "$1" Escape
     deadline=$((SECONDS + 20))

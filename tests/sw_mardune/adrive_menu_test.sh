@@ -149,7 +149,7 @@ expect_screen parity "Parity Verify aborted, Parity error detected !" "the damag
 expect_state "$state" "parity parity error" "the array keeps the parity error"
 tm send-keys -t parity x
 expect_screen parity "Build/Rebuild Progress" "the menu stays after the verification"
-tm send-keys -t parity Escape
+escape_from parity "Build/Rebuild Progress" "the drive menu"
 # The array that uses half of its members has its parity in order.
 open_drive_menu parity 2
 tm send-keys -t parity i

@@ -171,7 +171,7 @@ expect_screen no "This sets the firmware in the normal 'Build' mode." "F9 in Non
 tm send-keys -t no n
 expect_state "$kept" "Non-Build mode on" "no keeps the Non-Build mode"
 # The fourth line of the first channel group: the bus speed.
-tm send-keys -t no Escape
+escape_from no "Memory Test" "the settings dialog"
 tm send-keys -t no Enter
 expect_screen no "Memory Test" "the dialog once more"
 for _ in $(seq 16); do tm send-keys -t no Down; done

@@ -239,7 +239,7 @@ tm send-keys -t fb F4
 expect_screen fb "ID8  ID9  ID10 ID11" "F4 shows the next ids"
 tm send-keys -t fb F2
 expect_screen fb "State Detect ID0  ID1" "F2 shows the first ids again"
-tm send-keys -t fb Escape
+escape_from fb "State Detect ID0" "the channel states"
 # --- LED tests -----------------------------------------------------------------
 tm send-keys -t fb p
 expect_screen fb "Choose Test" "the LED tests"
@@ -261,7 +261,7 @@ tm send-keys -t fs v
 expect_screen fs "Fault Bus States" "the channel states of the busy bus"
 expect_screen fs "SCSI-C   Not available 23456 Not OK  0    -2   -2   1" \
     "the counter modulo 100000, the SHELF fault and the codes of working and gone disks"
-tm send-keys -t fs Escape
+escape_from fs "SCSI-C   Not available 23456" "the channel states"
 tm send-keys -t fs c
 expect_screen fs "Fault Bus Chn. SCSI-C .......... (Not available)" "the blocks differ"
 # SHELF monitoring and channel C switched on in both blocks: the states show

@@ -98,7 +98,7 @@ EOF
     expect_screen list "with the serial number 0x00E20C41 !" "M5035"
     tm send-keys -t list x
     expect_screen list "Cluster Type (Priv./remote)" "the menu follows the warning"
-    tm send-keys -t list Escape
+    escape_from list "Cluster Type (Priv./remote)" "the host drive menu"
     open_menu list 32
     tm send-keys -t list c
     expect_screen list "Currently another cluster node has configuration access" "M4045"
@@ -342,7 +342,7 @@ if host_list plug "$plugged" 1; then
     emu "$plugged" fail-disk 1 0 3 >/dev/null
     tm send-keys -t plug F10
     expect_screen plug "SCSI-A  3   0   TALLIS  TL7300UW         fail " "F10 after fail-disk"
-    tm send-keys -t plug Escape
+    escape_from plug "Auto Hot Plug for Array Drive 0" "the auto hot plug view"
     goto_line plug 1
     tm send-keys -t plug Enter
     wait_for plug "─ Host Drive ─"
@@ -360,7 +360,7 @@ if host_list deg "$degraded" 0; then
     wait_for deg "─ Host Drive ─"
     tm send-keys -t deg h
     expect_screen deg "fail/first" "the degraded array's failed member"
-    tm send-keys -t deg Escape
+    escape_from deg "fail/first" "the component list"
     goto_line deg 2
     tm send-keys -t deg Enter
     wait_for deg "─ Host Drive ─"

@@ -43,11 +43,12 @@ dismiss() {  # session text [key]
 
 # Back to the device list: Escape until the disk menu and dialogs are gone.
 back_to_list() {  # session
-    local i
+    local i screen
     for ((i = 0; i < 4; ++i)); do
-        screen_of "$1" | grep -qE "Configure Disk|Initialize (SCSI|SATA|FC) Disk|Fibre Channel Information|\(Y/N\)" || return 0
+        screen=$(screen_of "$1")
+        grep -qE "Configure Disk|Initialize (SCSI|SATA|FC) Disk|Fibre Channel Information|\(Y/N\)" <<<"$screen" || return 0
         tm send-keys -t "$1" Escape
-        sleep 0.2
+        wait_change "$1" "$screen"
     done
 }
 
