@@ -22,7 +22,20 @@ terminal_setup() {  # [root]
     failures=0
 }
 
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+tm() {
+    # The console reads an Escape with a key already behind it as one
+    # prefixed key. A busy console may not have read the Escape before the
+    # test's next key, so after a sent Escape the screen is given a moment
+    # to change first.
+    if [[ ${1:-} == send-keys && ${2:-} == -t && ${!#} == Escape ]]; then
+        local before
+        before=$(screen_of "$3")
+        tmux -L "$socket" -f "$work/tmux.conf" "$@" || return
+        wait_change "$3" "$before" 5
+        return 0
+    fi
+    tmux -L "$socket" -f "$work/tmux.conf" "$@"
+}
 
 # Records a failure and shows the screen of the pane it concerns.
 fail() {  # message pane
