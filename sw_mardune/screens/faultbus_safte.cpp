@@ -214,8 +214,9 @@ bool SafteSlotConfig(CController* controller, CEnclosure* enclosure) {
     for (;;) {
         const int result = list.Select(line);
         if (result == kModalEscape || result == kModalNoWindow) break;
-        if (result < 0 || result >= slotCount || !editable) continue;
-        line = result;
+        if (result < 0 || result >= slotCount) continue;
+        line = result;  // the bar stays where Enter was pressed, also where it does nothing
+        if (!editable) continue;
         EnclosureSlot& slot = slots[static_cast<std::size_t>(result)];
         if (slot.occupied && slot.device >= 0 && slot.device < c.GetPhysDrives().Count() &&
             c.GetPhysDrives()[slot.device].GetEnclosureBlock()[sb::kAssigned] == 0) {

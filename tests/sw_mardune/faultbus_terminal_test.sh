@@ -185,6 +185,9 @@ expect_screen k2 "   2   No hard disk installed in this slot" "its third slot is
 expect_absent k2 "ENTER: Add/Remove Disk" "no Enter footer for the self-placing enclosure"
 goto_line k2 2
 tm send-keys -t k2 Enter
+# The Up behind it moves the bar only if Enter was read and opened nothing.
+tm send-keys -t k2 Up
+expect_colours k2 "   1   SCSI-B 1   0 i TALLIS" "30 47 0" "the key behind Enter reaches the slot list"
 expect_absent k2 "Select Disk" "Enter does nothing there"
 # Its status page: no alarm and no door lock, and Enter there asks nothing.
 tm send-keys -t k2 Escape
@@ -196,10 +199,18 @@ tm send-keys -t k2 e
 expect_screen k2 "Audible Alarm Status ......... (Not available)" "an enclosure without alarm"
 expect_screen k2 "Door Lock Status ............. (Not available)" "an enclosure without door lock"
 expect_screen k2 "Fan  0 status ................ (" "its one fan"
+# The F10 behind each Enter shows the fan's new state only if the Enter was
+# read and opened nothing that took the F10.
 tm send-keys -t k2 Enter
+emu "$state" enclosure 0 1 5 --fan 0=1 >/dev/null || fail "rqdxemu enclosure" k2
+tm send-keys -t k2 F10
+expect_screen k2 "Fan  0 status ................ (Malfunctioning)" "the F10 behind Enter on the alarm line"
 expect_absent k2 "Do you want to change the status" "Enter on the alarm line of an enclosure without alarm"
 expect_absent k2 "│Off│" "no value menu for an alarm that is not there"
 tm send-keys -t k2 Down Enter
+emu "$state" enclosure 0 1 5 --fan 0=0 >/dev/null || fail "rqdxemu enclosure" k2
+tm send-keys -t k2 F10
+expect_screen k2 "Fan  0 status ................ (Operational)" "the F10 behind Enter on the door line"
 expect_absent k2 "Do you want to change the status" "Enter on the door line of an enclosure without door lock"
 expect_screen k2 "Audible Alarm Status ......... (Not available)" "the page stays"
 leave_and_quit k2
