@@ -130,8 +130,10 @@ block1 "$modern" | grep -qF "[100-103] 00 02 80 00" || fail "CD-ROM boot: bit 7 
 tm send-keys -t set Enter
 expect_screen set "Cache ............................ (Off)" "the reopened dialog says Off"
 expect_screen set "CD-ROM Boot ...................... (Enabled)" "and CD-ROM boot enabled"
-# Without a change Escape asks nothing.
+# Without a change Escape asks nothing. The question would come while the
+# dialog still shows: once it has closed, the Escape was read.
 tm send-keys -t set Escape
+expect_gone set "Memory Test" "Escape without a change closes the dialog"
 expect_absent set "Do you want to save the changes" "no question without a change"
 leave set
 
@@ -264,6 +266,7 @@ for k in "h:The Controller BIOS cannot handle this feature." "u:The required Fir
     expect_gone gate "${k#*:}" "the notice closes"
 done
 tm send-keys -t gate Escape
+expect_gone gate "Memory Test" "Escape closes the legacy dialog"
 expect_absent gate "Do you want to save the changes" "nothing changed on legacy"
 leave gate
 
@@ -455,6 +458,7 @@ expect_state "$cache" "cache set 1: DO_EVENT_HIT=0 READ_AHEAD=1 ADD_FLUSH_PROCS=
 tm send-keys -t cache F4
 expect_screen cache "Advanced Cache Settings" "the dialog a last time"
 tm send-keys -t cache Escape
+expect_gone cache "Advanced Cache Settings" "Escape without a change closes the dialog"
 expect_absent cache "Do you want to save the changes" "no change, no question"
 leave cache
 

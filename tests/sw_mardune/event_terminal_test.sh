@@ -129,12 +129,17 @@ if [[ -f $log ]]; then
     (($(grep -c "Logical Drive 2 failed" "$log") == 1)) || fail "the new rows appended" ev
     (($(grep -c "Logical Drive 1 failed" "$log") == 1)) || fail "the first rows kept" ev
 fi
-# Without events F2 and F8 do nothing.
+# Without events F2 and F8 do nothing: the Escape behind them leaves the
+# list only if they were read and opened no file name or question to take it.
 tm send-keys -t ev F2
-expect_absent ev "File: " "F2 without events"
 tm send-keys -t ev F8
+tm send-keys -t ev Escape
+expect_screen ev "View Events" "the Escape behind F2 and F8 leaves the list"
+expect_absent ev "File: " "F2 without events"
 expect_absent ev "delete all entries" "F8 without events"
-leave_events ev
+tm send-keys -t ev Escape
+expect_screen ev "Select Controller" "back in the controller list"
+quit_yes ev
 
 # --- Events without a time: no Time column, unless in administrator mode -------
 untimed=$(preset modern)

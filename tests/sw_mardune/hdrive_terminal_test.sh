@@ -337,11 +337,12 @@ if host_list plug "$plugged" 1; then
     expect_screen plug "SCSI-A  1   0   TALLIS  TL7300UW         fail/first  SAFTE     Remove disk" "the failed member"
     expect_screen plug "SCSI-A  2   0   ???     ???              missing     SAFTE     Insert disk" "the pulled member at its slot"
     # F9 opens an enclosure's status only on the line of its processor, not on a disk's.
+    # The F10 behind F9 reads the view again only if F9 opened nothing.
     tm send-keys -t plug F9
-    expect_absent plug "Audible Alarm Status" "F9 on a disk's line"
     emu "$plugged" fail-disk 1 0 3 >/dev/null
     tm send-keys -t plug F10
     expect_screen plug "SCSI-A  3   0   TALLIS  TL7300UW         fail " "F10 after fail-disk"
+    expect_absent plug "Audible Alarm Status" "F9 on a disk's line"
     escape_from plug "Auto Hot Plug for Array Drive 0" "the auto hot plug view"
     goto_line plug 1
     tm send-keys -t plug Enter

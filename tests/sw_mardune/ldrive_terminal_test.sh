@@ -188,9 +188,13 @@ if open_advanced media 0 l "Select Logical Drive"; then
     goto_line media 7
     tm send-keys -t media Enter
     expect_screen media "Log. Drive" "the read-only drive's menu"
+    # Enter behind c and r opens the menu's one open entry only if they were
+    # read and opened nothing that took it.
     tm send-keys -t media c
-    expect_absent media "Name:" "a read-only drive keeps its name"
     tm send-keys -t media r
+    tm send-keys -t media Enter
+    expect_screen media "Select Drive to be added" "the Enter behind c and r reaches the menu"
+    expect_absent media "Name:" "a read-only drive keeps its name"
     expect_absent media "Do you really want to remove" "and cannot be removed"
     tm send-keys -t media Escape
     expect_gone media "Log. Drive" "Escape leaves the menu"
@@ -223,12 +227,13 @@ degraded=$(strict_preset degraded)
 start degraded 80 25 "$degraded" "$console"
 if open_advanced degraded 0 l "Select Logical Drive"; then
     goto_line degraded 7
+    # F3 asks only if Enter and F4 before it were read and opened nothing.
     tm send-keys -t degraded Enter
-    expect_absent degraded "Log. Drive" "a missing drive has no menu"
     tm send-keys -t degraded F4
-    expect_absent degraded "Physical Drive(s)" "nor a disk list"
     tm send-keys -t degraded F3
     expect_screen degraded "Do you really want to continue ? (Y/N)" "F3 asks first"
+    expect_absent degraded "Log. Drive" "a missing drive has no menu"
+    expect_absent degraded "Physical Drive(s)" "nor a disk list"
     tm send-keys -t degraded y
     expect_gone degraded "Do you really want to continue" "the drives are loaded again"
     expect_state "$degraded" "array drive 0: RAID-5 fail, members 0 1 2" "the failed array stays"

@@ -304,10 +304,12 @@ open_statistics empty
 expect_colours empty "Host Drives" "30 44 1" "no host drives: disabled"
 expect_colours empty "Logical Drives" "30 44 1" "no logical drives: disabled"
 expect_colours empty "Physical Drives" "30 44 1" "no disks: disabled"
+# The Enter behind the hot keys opens the cache window only if they were
+# read and opened nothing that took it.
 tm send-keys -t empty h p
-expect_absent empty "Drive Statistics" "the hot keys of disabled entries do nothing"
 tm send-keys -t empty Enter
 expect_screen empty "Read  Hits:" "the cache entry is the first that can be chosen"
+expect_absent empty "Drive Statistics" "the hot keys of disabled entries do nothing"
 tm send-keys -t empty Escape
 expect_gone empty "Read  Hits:" "the cache window ends"
 leave empty
