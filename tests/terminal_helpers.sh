@@ -153,6 +153,12 @@ expect_colours() {  # session text "fg bg bold" what
 expect_video() {  # session text "bold dim reverse" what
     expect_attributes video_before "$@"
 }
+# The bar of the list in front stands on the line that shows the text. A key
+# that moves the bar, sent behind keys that must change nothing, proves that
+# they were read and opened nothing that took it.
+expect_bar() {  # session text what
+    expect_colours "$1" "$2" "30 47 0" "$3"
+}
 
 # A state file of the preset, of its own for each call.
 preset() {  # name

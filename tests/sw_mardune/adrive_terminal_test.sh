@@ -50,8 +50,12 @@ if open_advanced list 0 a "Select Array Drive"; then
     expect_gone list "─ Logical Drives ─" "Escape leaves the mirror's components"
     tm send-keys -t list Escape
     expect_gone list "RAID 1/Logical Drive(s)" "and the array's"
-    # F9 does nothing without ARRAYRESIZE; F10 reads the lists again.
+    # F9 does nothing without ARRAYRESIZE: the Down behind it moves the bar;
+    # F10 reads the lists again.
+    expect_bar list "   7   RAID10" "the bar on the RAID-10 array"
     tm send-keys -t list F9
+    tm send-keys -t list Down
+    expect_bar list "   12  RAID0" "the key behind F9 reaches the list"
     expect_absent list "Inconsistent Host Drive size" "F9 needs ARRAYRESIZE"
     tm send-keys -t list F10
     expect_screen list "  0   RAID5    ready" "F10 keeps the list"
@@ -213,7 +217,11 @@ if open_advanced fix 0 a "Select Array Drive"; then
     expect_absent fix "Could not enter Maintenance Mode." "the second try passes"
     expect_state "$fixed" "host drive 8: on drive 8 from sector 0, 17366 MB" "the host drive stays"
     expect_state "$fixed" "on drive 8 from sector 35566480, 17366 MB" "the free space is a host drive"
+    goto_line fix 0
+    expect_bar fix "   8   RAID5" "the bar on the fixed array"
     tm send-keys -t fix F9
+    tm send-keys -t fix Down
+    expect_bar fix "   Create new Array Drive" "the key behind F9 reaches the list"
     expect_absent fix "Inconsistent Host Drive size detected." "nothing to fix any more"
     leave_and_quit fix
 else

@@ -187,7 +187,7 @@ goto_line k2 2
 tm send-keys -t k2 Enter
 # The Up behind it moves the bar only if Enter was read and opened nothing.
 tm send-keys -t k2 Up
-expect_colours k2 "   1   SCSI-B 1   0 i TALLIS" "30 47 0" "the key behind Enter reaches the slot list"
+expect_bar k2 "   1   SCSI-B 1   0 i TALLIS" "the key behind Enter reaches the slot list"
 expect_absent k2 "Select Disk" "Enter does nothing there"
 # Its status page: no alarm and no door lock, and Enter there asks nothing.
 tm send-keys -t k2 Escape

@@ -188,9 +188,12 @@ open_update sum "$s" "$dir"
 expect_screen sum " Select Firmware File " "the file list"
 tm send-keys -t sum Enter
 expect_screen sum "Error: Checksum error occurred !" "the preparation's error display"
+# The question would come while the file list still shows: once the list
+# has closed, the key was read and the update has ended.
 tm send-keys -t sum x
+expect_gone sum " Select Firmware File " "the update ends"
 expect_absent sum "Do you really want to update" "no programming question"
-expect_screen sum "Controller Settings" "the update ends"
+expect_screen sum "Controller Settings" "back in the Configure Controller menu"
 expect_untouched "$s" "a bad checksum"
 leave_menu sum
 

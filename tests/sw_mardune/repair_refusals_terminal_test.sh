@@ -71,10 +71,16 @@ if open_repair sick " 3 Array Drives in FAIL state"; then
     # Without its member-disk list the pulled member's place is unknown:
     # nothing is asked, the list stays.
     refuse "$sick" 0x10000032 once
+    # The Down behind Enter moves the bar only once Enter was read and
+    # asked nothing; Up takes it back.
     goto_line sick 1
     tm send-keys -t sick Enter
+    tm send-keys -t sick Down
+    expect_bar sick "  13  MIRROR    RAID-1   fail" "0x10000032: the key behind Enter reaches the list"
     expect_absent sick "Do you want to replace it? (Y/N)" "0x10000032: no question"
     expect_screen sick "  6  RAID5     RAID-5   fail" "0x10000032: the list again"
+    tm send-keys -t sick Up
+    expect_bar sick "   6  RAID5     RAID-5   fail" "0x10000032: the bar back on the array"
     # Read again, the list tells the place.
     tm send-keys -t sick Enter
     expect_screen sick "The Physical Disk at channel SCSI-B, ID 1 failed." "M3035 once the list is read"
