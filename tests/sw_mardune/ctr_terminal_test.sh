@@ -79,8 +79,11 @@ expect_state "$modern" "settings: alarm off" "F4 switched the alarm off"
 tm send-keys -t menu c
 expect_screen menu "Controller Settings" "the menu again"
 expect_absent menu "F4: Disable Alarm" "no alarm footer with the alarm off"
+# The Enter behind F4 opens the settings only if F4 left the menu in front.
 tm send-keys -t menu F4
-expect_stays menu "Controller Settings" "F4 is no key without the alarm"
+tm send-keys -t menu Enter
+expect_screen menu "Memory Test" "F4 is no key without the alarm"
+expect_state "$modern" "settings: alarm off" "the alarm stays off"
 leave menu
 
 # Legacy firmware 1.18 with its older block: no advanced settings, no

@@ -96,8 +96,11 @@ if open_repair sick " 3 Array Drives in FAIL state"; then
     tm send-keys -t sick Escape
     expect_screen sick " 13  MIRROR    RAID-1   fail" "0x6F: the mirror is still to repair"
     # The alarm refuses to go off: the footer stays, the next F4 succeeds.
+    # The Down behind the refused F4 moves the bar only once F4 was read.
     refuse "$sick" 0x17 once
     tm send-keys -t sick F4
+    tm send-keys -t sick Down
+    expect_bar sick "   3  RAID5     RAID-5   error" "0x17: the key behind F4 reaches the list"
     expect_stays sick "F4: Disable Alarm" "0x17: the alarm footer stays"
     expect_state "$sick" "settings: alarm on" "0x17: the alarm sounds on"
     tm send-keys -t sick F4
