@@ -114,8 +114,12 @@ tm send-keys -t host Down
 expect_screen host "Host Drive:  10 Name: LOGS" "Down shows the last host drive"
 sleep 0.3
 [[ $(line_of host 21) != " ↓"* ]] || fail "the down arrow stays at the end" host
+# The Up behind Down at the end lets the last host drive go only if Down
+# was read and moved nothing.
 tm send-keys -t host Down
-expect_stays host "Host Drive:   5 Name: ARCHIVE" "Down at the end changes nothing"
+tm send-keys -t host Up
+expect_gone host "Host Drive:  10 Name: LOGS" "Up after Down at the end"
+expect_screen host "Host Drive:   5 Name: ARCHIVE" "Down at the end changes nothing"
 tm send-keys -t host PPage
 expect_screen host "Host Drive:   0 Name: DATABASE" "PgUp goes back to the start"
 expect_gone host "Host Drive:  10 Name" "the last goes"
