@@ -269,7 +269,7 @@ wait_change() {  # session before [seconds]
 # prefixed key, which a busy console would otherwise meet.
 escape_from() {  # session text what
     tm send-keys -t "$1" Escape
-    expect_gone "$1" "$2" "$3: Escape closes it"
+    expect_gone "$1" "$2" "$3"
 }
 
 quit_yes() {  # session

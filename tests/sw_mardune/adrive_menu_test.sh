@@ -99,8 +99,7 @@ tm send-keys -t cluster h
 expect_screen cluster "WARNING! Other cluster node(s) are accessing this Drive." "M4053"
 tm send-keys -t cluster x
 expect_screen cluster "Disabled" "the choice after the warning"
-tm send-keys -t cluster Escape
-expect_gone cluster "Disabled" "Escape closes the choice"
+escape_from cluster "Disabled" "Escape closes the choice"
 expect_screen cluster "Build/Rebuild Progress" "Escape changes nothing"
 expect_state "$state" "RAID5\"  stripe 64 KB  RW  pool access off" "pool access as it was"
 # A member of the old disk format: no pool hot fix drives.
@@ -149,7 +148,7 @@ expect_screen parity "Parity Verify aborted, Parity error detected !" "the damag
 expect_state "$state" "parity parity error" "the array keeps the parity error"
 tm send-keys -t parity x
 expect_screen parity "Build/Rebuild Progress" "the menu stays after the verification"
-escape_from parity "Build/Rebuild Progress" "the drive menu"
+escape_from parity "Build/Rebuild Progress" "Escape closes the drive menu"
 # The array that uses half of its members has its parity in order.
 open_drive_menu parity 2
 tm send-keys -t parity i
@@ -227,11 +226,9 @@ expect_screen replace "Progress Information: Array Rebuild" "the rebuild window"
 # The drive menu stays visible behind the window: the window's own title
 # tells that it closed. Each Escape waits for its screen to go, since an
 # Escape with a key already behind it is read as one prefixed key.
-tm send-keys -t replace Escape
-expect_gone replace "Progress Information: Array Rebuild" "Escape leaves the window"
+escape_from replace "Progress Information: Array Rebuild" "Escape leaves the window"
 expect_screen replace "Build/Rebuild Progress" "Escape leaves the window, not the rebuild"
-tm send-keys -t replace Escape
-expect_gone replace "Build/Rebuild Progress" "Escape leaves the drive menu"
+escape_from replace "Build/Rebuild Progress" "Escape leaves the drive menu"
 expect_state "$state" "array drive 0: RAID-5 rebuild" "the rebuild goes on"
 # Ctrl-P on the array in state 128 whose members' disks failed: the patch is
 # tested by reading them, and nothing is offered. The Enter behind it opens

@@ -46,10 +46,8 @@ if open_advanced list 0 a "Select Array Drive"; then
     tm send-keys -t list F4
     expect_screen list "─ Logical Drives ─" "the mirror's components"
     expect_screen list "  7            ok" "the mirror's first drive"
-    tm send-keys -t list Escape
-    expect_gone list "─ Logical Drives ─" "Escape leaves the mirror's components"
-    tm send-keys -t list Escape
-    expect_gone list "RAID 1/Logical Drive(s)" "and the array's"
+    escape_from list "─ Logical Drives ─" "Escape leaves the mirror's components"
+    escape_from list "RAID 1/Logical Drive(s)" "and the array's"
     # F9 does nothing without ARRAYRESIZE: the Down behind it moves the bar;
     # F10 reads the lists again.
     expect_bar list "   7   RAID10" "the bar on the RAID-10 array"

@@ -135,8 +135,7 @@ expect_screen set "Cache ............................ (Off)" "the reopened dialo
 expect_screen set "CD-ROM Boot ...................... (Enabled)" "and CD-ROM boot enabled"
 # Without a change Escape asks nothing. The question would come while the
 # dialog still shows: once it has closed, the Escape was read.
-tm send-keys -t set Escape
-expect_gone set "Memory Test" "Escape without a change closes the dialog"
+escape_from set "Memory Test" "Escape without a change closes the dialog"
 expect_absent set "Do you want to save the changes" "no question without a change"
 leave set
 
@@ -176,7 +175,7 @@ expect_screen no "This sets the firmware in the normal 'Build' mode." "F9 in Non
 tm send-keys -t no n
 expect_state "$kept" "Non-Build mode on" "no keeps the Non-Build mode"
 # The fourth line of the first channel group: the bus speed.
-escape_from no "Memory Test" "the settings dialog"
+escape_from no "Memory Test" "Escape closes the settings dialog"
 tm send-keys -t no Enter
 expect_screen no "Memory Test" "the dialog once more"
 for _ in $(seq 16); do tm send-keys -t no Down; done
@@ -268,8 +267,7 @@ for k in "h:The Controller BIOS cannot handle this feature." "u:The required Fir
     tm send-keys -t gate x
     expect_gone gate "${k#*:}" "the notice closes"
 done
-tm send-keys -t gate Escape
-expect_gone gate "Memory Test" "Escape closes the legacy dialog"
+escape_from gate "Memory Test" "Escape closes the legacy dialog"
 expect_absent gate "Do you want to save the changes" "nothing changed on legacy"
 leave gate
 
@@ -398,8 +396,7 @@ expect_screen bbu " Status .....:  " "its status"
 expect_screen bbu " Fault status:  " "its fault status"
 tm send-keys -t bbu Enter
 expect_stays bbu " Voltage ....:  8.320 V " "Enter does nothing on the page"
-tm send-keys -t bbu Escape
-expect_gone bbu " Voltage ....:" "Escape closes the page"
+escape_from bbu " Voltage ....:" "Escape closes the page"
 tm send-keys -t bbu e
 expect_screen bbu "Do you really want to clear the controller log buffer? (Y/N)" "the clear question"
 tm send-keys -t bbu n
@@ -460,8 +457,7 @@ expect_gone cache "Advanced Cache Settings" "the defaults saved"
 expect_state "$cache" "cache set 1: DO_EVENT_HIT=0 READ_AHEAD=1 ADD_FLUSH_PROCS=1 USE_XOR_ENGINE=1 NUM_SETS=4 BLOCK_SIZE=16 " "set 1 has its defaults"
 tm send-keys -t cache F4
 expect_screen cache "Advanced Cache Settings" "the dialog a last time"
-tm send-keys -t cache Escape
-expect_gone cache "Advanced Cache Settings" "Escape without a change closes the dialog"
+escape_from cache "Advanced Cache Settings" "Escape without a change closes the dialog"
 expect_absent cache "Do you want to save the changes" "no change, no question"
 leave cache
 

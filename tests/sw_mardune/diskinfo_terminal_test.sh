@@ -60,8 +60,7 @@ expect_page() {  # session lines last-line what
     else
         (($2 == rows)) || fail "$4: $2 lines, not $rows" "$1"
     fi
-    tm send-keys -t "$1" Escape
-    expect_gone "$1" " Hard disk Information " "$4: Escape closes the page"
+    escape_from "$1" " Hard disk Information " "$4: Escape closes the page"
 }
 
 state=$(preset diskinfo)
@@ -160,8 +159,7 @@ tm send-keys -t mv F10
 expect_screen mv " SCSI-A 5   KESTREL KS3607LW" "mv: F10 shows the new disk"
 tm send-keys -t mv Enter
 expect_screen mv "Transfer Rate ......: 150.0 MB/s" "mv: still the SATA disk after a disk came before it"
-tm send-keys -t mv Escape
-expect_gone mv " Hard disk Information " "mv: the page closed"
+escape_from mv " Hard disk Information " "mv: the page closed"
 # The last disk (the Fibre Channel one); three disks before it go away.
 tm send-keys -t mv C-End
 for target in 0 1 5; do emu "$moved" pull 0 0 $target >/dev/null; done

@@ -83,8 +83,7 @@ expect_state "$modern" "Events: 3" "no keeps the log"
 # F2 and Escape at the file prompt: nothing saved, nothing cleared.
 tm send-keys -t ev F2
 expect_screen ev "File: raidevent.log" "F2 asks for the file"
-tm send-keys -t ev Escape
-expect_gone ev "File: " "Escape leaves the prompt"
+escape_from ev "File: " "Escape leaves the prompt"
 expect_state "$modern" "Events: 3" "Escape at the prompt keeps the log"
 [[ -e $dir/raidevent.log ]] && fail "Escape at the prompt writes no file" ev
 

@@ -123,8 +123,7 @@ expect_screen st "Fan  2 status ................ (Malfunctioning)" "F10 reads th
 expect_screen st "Power supply  0 status ....... (Not present)" "F10 reads the supply's new state"
 expect_screen st "Audible Alarm Status ......... (Off)" "F10 reads the alarm switched off"
 expect_screen st "Door Lock Status ............. (Locked)" "F10 reads the door locked"
-tm send-keys -t st Escape
-expect_gone st "Enclosure Status" "Escape leaves the status page"
+escape_from st "Enclosure Status" "Escape leaves the status page"
 leave_and_quit st
 
 # --- the slot screen ---------------------------------------------------------
@@ -157,8 +156,7 @@ expect_screen sl "   3   SCSI-A 3" "the reopened list shows slot 3's disk"
 expect_screen sl "   0   No hard disk installed in this slot" "the reopened list shows slot 0 free"
 # Leaving without a change asks nothing and writes nothing.
 before=$(emu "$state" show | grep -F "slot ")
-tm send-keys -t sl Escape
-expect_gone sl "Enclosure Slot Configuration" "Escape without a change"
+escape_from sl "Enclosure Slot Configuration" "Escape without a change"
 expect_absent sl "Do you want to save the current configuration" "no question without a change"
 [[ $(emu "$state" show | grep -F "slot ") == "$before" ]] || fail "a slot screen left unchanged wrote the slots" sl
 leave_and_quit sl
@@ -190,8 +188,7 @@ tm send-keys -t k2 Up
 expect_bar k2 "   1   SCSI-B 1   0 i TALLIS" "the key behind Enter reaches the slot list"
 expect_absent k2 "Select Disk" "Enter does nothing there"
 # Its status page: no alarm and no door lock, and Enter there asks nothing.
-tm send-keys -t k2 Escape
-expect_gone k2 " Slot  Chn    ID LUN  Vendor" "the slot screen closes"
+escape_from k2 " Slot  Chn    ID LUN  Vendor" "the slot screen closes"
 expect_screen k2 "Select Physical Drive" "the device list"
 tm send-keys -t k2 Enter
 expect_screen k2 "Configure Disk" "the processor's menu"
@@ -250,7 +247,7 @@ tm send-keys -t fb F4
 expect_screen fb "ID8  ID9  ID10 ID11" "F4 shows the next ids"
 tm send-keys -t fb F2
 expect_screen fb "State Detect ID0  ID1" "F2 shows the first ids again"
-escape_from fb "State Detect ID0" "the channel states"
+escape_from fb "State Detect ID0" "Escape closes the channel states"
 # --- LED tests -----------------------------------------------------------------
 tm send-keys -t fb p
 expect_screen fb "Choose Test" "the LED tests"
@@ -272,7 +269,7 @@ tm send-keys -t fs v
 expect_screen fs "Fault Bus States" "the channel states of the busy bus"
 expect_screen fs "SCSI-C   Not available 23456 Not OK  0    -2   -2   1" \
     "the counter modulo 100000, the SHELF fault and the codes of working and gone disks"
-escape_from fs "SCSI-C   Not available 23456" "the channel states"
+escape_from fs "SCSI-C   Not available 23456" "Escape closes the channel states"
 tm send-keys -t fs c
 expect_screen fs "Fault Bus Chn. SCSI-C .......... (Not available)" "the blocks differ"
 # SHELF monitoring and channel C switched on in both blocks: the states show
@@ -490,8 +487,7 @@ expect_screen rb "Choose Test" "the LED tests"
 tm send-keys -t rb Down Enter
 error_box rb "the LED test refused"
 expect_held "$s" "$before" "the refused LED test"
-tm send-keys -t rb Escape
-expect_gone rb "Choose Test" "the LED tests close"
+escape_from rb "Choose Test" "the LED tests close"
 for opcode in 0x2B 0x2C; do
     emu "$s" fault clear >/dev/null
     refuse "$s" "$opcode"

@@ -270,8 +270,7 @@ s=$(preset default)
 dir=$(image_dir "$s" 0)
 open_update def "$s" "$dir"
 expect_screen def "KRX_VJFW.001" "the default controller's image is listed"
-tm send-keys -t def Escape
-expect_gone def " Select Firmware File " "Escape leaves the file list"
+escape_from def " Select Firmware File " "Escape leaves the file list"
 expect_state "$s" "flash closed" "the search leaves the flash closed"
 leave_menu def
 

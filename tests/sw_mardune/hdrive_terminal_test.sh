@@ -83,8 +83,7 @@ EOF
     expect_screen list "  2   RAID5    ready         RW         69464 MB  RAID-5    Host  2" "the array under it"
     tm send-keys -t list F5
     expect_screen list "  2   RAID5    ready" "F5 lets the disks identify themselves"
-    tm send-keys -t list Escape
-    expect_gone list "─ Array/Logical Drive ─" "Escape leaves the view"
+    escape_from list "─ Array/Logical Drive ─" "Escape leaves the view"
     tm send-keys -t list F5 F10
     expect_screen list "   5   SPLIT-BB ready" "F5 and F10 keep the list"
     # Cluster drives of other controllers and nodes.
@@ -98,7 +97,7 @@ EOF
     expect_screen list "with the serial number 0x00E20C41 !" "M5035"
     tm send-keys -t list x
     expect_screen list "Cluster Type (Priv./remote)" "the menu follows the warning"
-    escape_from list "Cluster Type (Priv./remote)" "the host drive menu"
+    escape_from list "Cluster Type (Priv./remote)" "Escape closes the host drive menu"
     open_menu list 32
     tm send-keys -t list c
     expect_screen list "Currently another cluster node has configuration access" "M4045"
@@ -343,7 +342,7 @@ if host_list plug "$plugged" 1; then
     tm send-keys -t plug F10
     expect_screen plug "SCSI-A  3   0   TALLIS  TL7300UW         fail " "F10 after fail-disk"
     expect_absent plug "Audible Alarm Status" "F9 on a disk's line"
-    escape_from plug "Auto Hot Plug for Array Drive 0" "the auto hot plug view"
+    escape_from plug "Auto Hot Plug for Array Drive 0" "Escape closes the auto hot plug view"
     goto_line plug 1
     tm send-keys -t plug Enter
     wait_for plug "─ Host Drive ─"
@@ -361,7 +360,7 @@ if host_list deg "$degraded" 0; then
     wait_for deg "─ Host Drive ─"
     tm send-keys -t deg h
     expect_screen deg "fail/first" "the degraded array's failed member"
-    escape_from deg "fail/first" "the component list"
+    escape_from deg "fail/first" "Escape closes the component list"
     goto_line deg 2
     tm send-keys -t deg Enter
     wait_for deg "─ Host Drive ─"

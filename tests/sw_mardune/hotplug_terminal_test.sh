@@ -130,8 +130,7 @@ if open_advanced hpsata 1 p "Select Physical Drive"; then
     expect_screen hpsata "Channel: FCAL-A  ID: * (any)" "a loop's line"
     expect_screen hpsata "Channel: SATA  ID: 3 " "the channel's last ID"
     expect_absent hpsata "Channel: SATA  ID: 4 " "no ID past the four ports"
-    tm send-keys -t hpsata Escape
-    expect_gone hpsata " Select Target ID " "Escape chooses nothing"
+    escape_from hpsata " Select Target ID " "Escape chooses nothing"
     leave_and_quit hpsata
 fi
 

@@ -23,8 +23,7 @@ if open_advanced ld 0 l "Select Logical Drive"; then
     expect_screen ld "Physical Drive(s)" "the chain's disks"
     expect_screen ld "  SCSI-C 2   0 i KESTREL KS1807LW         RW     17366 Drive 14" "its first disk"
     expect_screen ld "  SCSI-C 3   0 i KESTREL KS3607LW         RW     34732 Drive 14" "its second disk"
-    tm send-keys -t ld Escape
-    expect_gone ld "Physical Drive(s)" "Escape closes it"
+    escape_from ld "Physical Drive(s)" "Escape closes it"
     tm send-keys -t ld C-End
     # The list opens on the create line.
     tm send-keys -t ld Enter
@@ -196,8 +195,7 @@ if open_advanced media 0 l "Select Logical Drive"; then
     expect_screen media "Select Drive to be added" "the Enter behind c and r reaches the menu"
     expect_absent media "Name:" "a read-only drive keeps its name"
     expect_absent media "Do you really want to remove" "and cannot be removed"
-    tm send-keys -t media Escape
-    expect_gone media "Log. Drive" "Escape leaves the menu"
+    escape_from media "Log. Drive" "Escape leaves the menu"
     goto_line media 6
     tm send-keys -t media Enter
     expect_screen media "Log. Drive" "the removable drive's menu"

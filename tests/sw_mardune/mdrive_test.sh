@@ -56,7 +56,7 @@ expect_screen remove "You must remove the missing Drive(s) first !" "M5029"
 tm send-keys -t remove x
 expect_screen remove "Build/Rebuild Progress" "the menu after M5029"
 expect_state "$state" "mirror drive 13: degraded, components 13 14" "the mirror is as it was"
-escape_from remove "Build/Rebuild Progress" "the drive menu"
+escape_from remove "Build/Rebuild Progress" "Escape closes the drive menu"
 # The copying mirror: its only valid drive stays, the building one goes.
 open_drive_menu remove 6
 tm send-keys -t remove m

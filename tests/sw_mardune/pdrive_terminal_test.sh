@@ -142,8 +142,7 @@ TABLE
     expect_screen pd "Disk Write Cache ........... (On)" "the write cache on"
     tm send-keys -t pd F4
     expect_screen pd "Domain validation .......... (Off)" "the advanced configuration"
-    tm send-keys -t pd Escape
-    expect_gone pd "Advanced Disk Configuration" "the advanced configuration left"
+    escape_from pd "Advanced Disk Configuration" "the advanced configuration left"
     tm send-keys -t pd Escape
     expect_screen pd "Initialization of disk will destroy all data." "the initialisation question"
     tm send-keys -t pd y
@@ -158,10 +157,8 @@ TABLE
         expect_screen pd " MB/s " "the rate menu ($what)"
         expect_screen pd "$top" "the rate menu's fastest rate ($what)"
         expect_absent pd "$absent" "no faster rate ($what)"
-        tm send-keys -t pd Escape
-        expect_gone pd " MB/s " "the rate menu left ($what)"
-        tm send-keys -t pd Escape
-        expect_gone pd "Initialize SCSI Disk" "no change: no question ($what)"
+        escape_from pd " MB/s " "the rate menu left ($what)"
+        escape_from pd "Initialize SCSI Disk" "no change: no question ($what)"
         back_to_list pd
     done <<TABLE
 $A1|5.0| 20.0 | 40.0 |speed class 4
@@ -213,8 +210,7 @@ TABLE
     tm send-keys -t pd y
     expect_screen pd "Press ESC to quit" "the progress window"
     expect_details "$devices" 1 0 "surface check running" "the check runs"
-    tm send-keys -t pd Escape
-    expect_gone pd "Progress Information" "Escape leaves the check"
+    escape_from pd "Progress Information" "Escape leaves the check"
     expect_details "$devices" 1 0 "surface check stopped" "Escape stops the check"
     expect_absent pd "Surface check" "a stopped check says nothing"
 
@@ -353,8 +349,7 @@ TABLE
     expect_screen fc " FCAL-A  " "the channel menu"
     tm send-keys -t fc Enter
     expect_screen fc "'*' to scan all, or '0'..'127':" "a loop's IDs"
-    tm send-keys -t fc Escape
-    expect_gone fc "Select scan ID" "Escape leaves the question"
+    escape_from fc "Select scan ID" "Escape leaves the question"
     tm send-keys -t fc Enter
     expect_screen fc " SATA-C  " "the SATA channel's entry"
     tm send-keys -t fc Down Down Enter

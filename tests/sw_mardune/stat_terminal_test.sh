@@ -36,8 +36,7 @@ open_statistics() {  # session
 }
 # From the statistics menu back to the controller list, then quits.
 leave() {  # session
-    tm send-keys -t "$1" Escape
-    expect_gone "$1" " View Statistics " "Escape leaves the statistics menu"
+    escape_from "$1" " View Statistics " "Escape leaves the statistics menu"
     tm send-keys -t "$1" Escape
     expect_screen "$1" "Select Controller" "Escape returns to the controller list"
     quit_yes "$1"
@@ -314,8 +313,7 @@ tm send-keys -t empty h p
 tm send-keys -t empty Enter
 expect_screen empty "Read  Hits:" "the cache entry is the first that can be chosen"
 expect_absent empty "Drive Statistics" "the hot keys of disabled entries do nothing"
-tm send-keys -t empty Escape
-expect_gone empty "Read  Hits:" "the cache window ends"
+escape_from empty "Read  Hits:" "the cache window ends"
 leave empty
 
 # A world of free disks only: the host and logical drive entries are disabled.

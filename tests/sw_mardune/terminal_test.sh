@@ -62,8 +62,7 @@ if wait_for list "Select Controller"; then
     expect_screen list "Do you want to upgrade the Firmware now? (Y/N)" "the question again"
     tm send-keys -t list y
     expect_screen list "Path: " "yes opens the firmware update's directory question"
-    tm send-keys -t list Escape
-    expect_gone list "Path: " "Escape leaves the firmware update"
+    escape_from list "Path: " "Escape leaves the firmware update"
     expect_screen list "Select Controller" "back in the controller list"
 
     # Controller 1: the Express main menu, its entries shown but disabled.
@@ -74,8 +73,7 @@ if wait_for list "Select Controller"; then
     # Enter on the first enabled entry opens Configure Host Drives; Escape comes back.
     tm send-keys -t list Enter
     expect_screen list " Select Host Drive " "Enter opens the host drive list"
-    tm send-keys -t list Escape
-    expect_gone list " Select Host Drive " "Escape leaves the host drive list"
+    escape_from list " Select Host Drive " "Escape leaves the host drive list"
     # The next one opens Repair Array Drives, which finds no array drive on
     # this controller; the one after it View Statistics.
     tm send-keys -t list Down Enter
@@ -84,8 +82,7 @@ if wait_for list "Select Controller"; then
     expect_gone list "There are no Array Drives installed." "a key closes the notice"
     tm send-keys -t list Down Enter
     expect_screen list " View Statistics " "Enter opens the statistics menu"
-    tm send-keys -t list Escape
-    expect_gone list " View Statistics " "Escape leaves the statistics menu"
+    escape_from list " View Statistics " "Escape leaves the statistics menu"
     tm send-keys -t list F4
     expect_screen list "Advanced Setup" "F4: the Advanced form"
     expect_screen list "Configure Physical Devices" "an Advanced entry"
