@@ -66,7 +66,7 @@ if wait_for list "Kelda Storage Solutions"; then
 
     # The keys work again, and a menu opened over the list survives a shrink.
     tm send-keys -t list Down
-    expect_colours list " 1   RX-" "30 47 0" "Down after the resizes"
+    expect_bar list " 1   RX-" "Down after the resizes"
     tm send-keys -t list Enter
     expect_screen list "Express Setup" "the main menu"
     menu_text=$(whole_screen list)

@@ -24,7 +24,7 @@ if wait_for list "Select Controller"; then
     expect_screen list "F10: Toggle Colors" "the footer"
     expect_screen list "v2.16.6 - Feb 12 2004" "the version in the header"
     expect_colours list "v2.16.6" "30 46 1" "the header in colour"
-    expect_colours list " 0   RX-6528RS" "30 47 0" "the highlighted controller"
+    expect_bar list " 0   RX-6528RS" "the highlighted controller"
 
     tm send-keys -t list F10
     expect_colours list "v2.16.6" "37 40 0" "F10: the header in monochrome"
@@ -33,13 +33,13 @@ if wait_for list "Select Controller"; then
 
     # F9 rebuilds the frame and keeps the highlighted controller; 9 acts as F9.
     tm send-keys -t list Down
-    expect_colours list " 1   RX-4810SA" "30 47 0" "down to controller 1"
+    expect_bar list " 1   RX-4810SA" "down to controller 1"
     tm send-keys -t list F9
     sleep 0.3
-    expect_colours list " 1   RX-4810SA" "30 47 0" "F9 keeps the highlighted line"
+    expect_bar list " 1   RX-4810SA" "F9 keeps the highlighted line"
     tm send-keys -t list 9 9 9
     sleep 0.3
-    expect_colours list " 1   RX-4810SA" "30 47 0" "9 acts as F9, three times more"
+    expect_bar list " 1   RX-4810SA" "9 acts as F9, three times more"
 
     tm send-keys -t list F8
     expect_screen list "Taskel Library                                    : 1.00.00.00" "F8: the version dialog"
